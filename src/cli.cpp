@@ -1,0 +1,301 @@
+#include "cli.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "build_config.h"
+#include "diagnostics.h"
+#include "package.h"
+#include "search_path.h"
+#include "switches.h"
+#include "variables.h"
+#include "version.h"
+
+gboolean want_silence_errors = FALSE;
+gboolean want_short_errors = FALSE;
+gboolean want_static_lib_list = FALSE;
+int output_opt_set = 0;
+std::uint8_t pkg_flags = 0;
+int want_my_version = 0;
+int want_version = 0;
+std::optional<std::string> variable_name;
+int want_exists = 0;
+int version_opt_set = 0;
+std::optional<std::string> required_atleast_version;
+std::optional<std::string> required_exact_version;
+std::optional<std::string> required_max_version;
+int want_variable_list = 0;
+int want_uninstalled = 0;
+int want_list = 0;
+int want_provides = 0;
+int want_requires = 0;
+int want_requires_private = 0;
+std::optional<std::string> required_quarnix_version;
+
+namespace {
+
+// GLib stores the argument of --atleast-quarnix-version here.
+gchar* quarnix_version_arg = nullptr;
+
+#define OUTPUT_OPTION(long_name, help) \
+  {long_name, 0, G_OPTION_FLAG_NO_ARG, G_OPTION_ARG_CALLBACK, (gpointer)&output_opt_cb, help, nullptr}
+#define OUTPUT_OPTION_WITH_ARG(long_name, help, arg) \
+  {long_name, 0, 0, G_OPTION_ARG_CALLBACK, (gpointer)&output_opt_cb, help, arg}
+#define FLAG_OPTION(long_name, flag, help) \
+  {long_name, 0, 0, G_OPTION_ARG_NONE, &flag, help, nullptr}
+
+struct FlagsOption {
+  const char* name;
+  std::uint8_t bits;
+};
+
+constexpr FlagsOption flags_options[] = {
+    {"--libs", LIBS_ANY},       {"--libs-only-l", LIBS_l},         {"--libs-only-other", LIBS_OTHER},
+    {"--libs-only-L", LIBS_L},  {"--cflags", CFLAGS_ANY},          {"--cflags-only-I", CFLAGS_I},
+    {"--cflags-only-other", CFLAGS_OTHER},
+};
+
+// The FlagKind bits an option adds to pkg_flags; 0 for other options.
+std::uint8_t flags_option_bits(const char* option) {
+  for (const FlagsOption& flags_option : flags_options) {
+    if (std::strcmp(option, flags_option.name) == 0) return flags_option.bits;
+  }
+  return 0;
+}
+
+bool is(const char* option, const char* name) { return std::strcmp(option, name) == 0; }
+
+bool is_version_option(const char* option) {
+  return is(option, "--atleast-version") || is(option, "--exact-version") ||
+         is(option, "--max-version");
+}
+
+// Whether option may follow the output options accepted so far.
+bool compatible_with_accepted(const char* option) {
+  if (pkg_flags != 0 && flags_option_bits(option) != 0) return true;
+  if (want_requires && is(option, "--print-requires-private")) return true;
+  if (want_requires_private && is(option, "--print-requires")) return true;
+  return want_exists && !version_opt_set && is_version_option(option);
+}
+
+void record_version_option(std::optional<std::string>& required, const gchar* value) {
+  required = value;
+  want_exists = 1;
+  version_opt_set = 1;
+}
+
+void record_output_option(const char* option, const gchar* value) {
+  if (std::uint8_t bits = flags_option_bits(option)) {
+    pkg_flags |= bits;
+  } else if (is(option, "--version")) {
+    want_my_version = 1;
+  } else if (is(option, "--modversion")) {
+    want_version = 1;
+  } else if (is(option, "--variable")) {
+    variable_name = value;
+  } else if (is(option, "--exists")) {
+    want_exists = 1;
+  } else if (is(option, "--print-variables")) {
+    want_variable_list = 1;
+  } else if (is(option, "--uninstalled")) {
+    want_uninstalled = 1;
+  } else if (is(option, "--atleast-version")) {
+    record_version_option(required_atleast_version, value);
+  } else if (is(option, "--exact-version")) {
+    record_version_option(required_exact_version, value);
+  } else if (is(option, "--max-version")) {
+    record_version_option(required_max_version, value);
+  } else if (is(option, "--list-all")) {
+    want_list = 1;
+  } else if (is(option, "--print-provides")) {
+    want_provides = 1;
+  } else if (is(option, "--print-requires")) {
+    want_requires = 1;
+  } else if (is(option, "--print-requires-private")) {
+    want_requires_private = 1;
+  }
+}
+
+bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool env_is_set(const char* name) { return std::getenv(name) != nullptr; }
+
+struct OptionContextDeleter {
+  void operator()(GOptionContext* context) const { g_option_context_free(context); }
+};
+
+void read_environment() {
+  if (env_is_set("QUARNIX_DEBUG_SPEW")) {
+    want_debug_spew = TRUE;
+    want_verbose_errors = TRUE;
+    want_silence_errors = FALSE;
+    debug_spew("QUARNIX_DEBUG_SPEW variable enabling debug spew\n");
+  }
+  init_qx_path();
+  if (const char* path = std::getenv("QUARNIX_PATH")) add_search_dirs(path, ":");
+  const char* libdir = std::getenv("QUARNIX_LIBDIR");
+  add_search_dirs(libdir ? libdir : quarnix_qx_path, ":");
+
+  const char* sysroot = std::getenv("QUARNIX_SYSROOT_DIR");
+  if (sysroot) qxsysrootdir = sysroot;
+  define_global_variable("qx_sysrootdir", sysroot ? sysroot : "/");
+  const char* top_builddir = std::getenv("QUARNIX_TOP_BUILD_DIR");
+  define_global_variable("qx_top_builddir", top_builddir ? top_builddir : "$(top_builddir)");
+
+  if (env_is_set("QUARNIX_DISABLE_UNINSTALLED")) {
+    debug_spew("disabling auto-preference for uninstalled packages\n");
+    disable_uninstalled = true;
+  }
+}
+
+// Parses the options; on success returns the remaining arguments after the
+// program name, each followed by one space, with the ends stripped.
+std::optional<std::string> parse_command_line(int argc, char** argv) {
+  std::unique_ptr<GOptionContext, OptionContextDeleter> context(g_option_context_new(nullptr));
+  g_option_context_add_main_entries(context.get(), options_table, nullptr);
+  GError* error = nullptr;
+  if (!g_option_context_parse(context.get(), &argc, &argv, &error)) {
+    fprintf(stderr, "%s\n", error->message);
+    g_error_free(error);
+    return std::nullopt;
+  }
+  if (quarnix_version_arg) {
+    required_quarnix_version = quarnix_version_arg;
+    g_free(quarnix_version_arg);
+    quarnix_version_arg = nullptr;
+  }
+  std::string joined;
+  for (int i = 1; i < argc; ++i) {
+    joined += argv[i];
+    joined += ' ';
+  }
+  gchar* stripped = g_strstrip(g_strdup(joined.c_str()));
+  std::string result = stripped;
+  g_free(stripped);
+  return result;
+}
+
+void apply_error_policy() {
+  if (want_exists) {
+    debug_spew(
+        "Error printing disabled by default due to use of output options --exists, "
+        "--atleast/exact/max-version or no output option at all. Value of --print-errors: %d\n",
+        want_verbose_errors);
+  } else {
+    debug_spew(
+        "Error printing enabled by default due to use of output options besides --exists or "
+        "--atleast/exact/max-version. Value of --silence-errors: %d\n",
+        want_silence_errors);
+    want_verbose_errors = !(want_silence_errors && !env_is_set("QUARNIX_DEBUG_SPEW"));
+  }
+  debug_spew(want_verbose_errors ? "Error printing enabled\n" : "Error printing disabled\n");
+}
+
+void set_loading_switches() {
+  if (want_static_lib_list) {
+    enable_private_libs();
+  } else {
+    disable_private_libs();
+  }
+  if ((pkg_flags & CFLAGS_ANY) || want_requires_private || want_exists ||
+      (want_static_lib_list && (pkg_flags & LIBS_ANY))) {
+    enable_requires_private();
+  }
+  if (pkg_flags == 0 && !want_requires && !want_exists) disable_requires();
+}
+
+}  // namespace
+
+const GOptionEntry options_table[] = {
+    OUTPUT_OPTION("version", "output version of quarnix"),
+    OUTPUT_OPTION("modversion", "output version for package"),
+    {"atleast-quarnix-version", 0, 0, G_OPTION_ARG_STRING, &quarnix_version_arg,
+     "require given version of quarnix", "VERSION"},
+    OUTPUT_OPTION("libs", "output all linker flags"),
+    FLAG_OPTION("static", want_static_lib_list, "output linker flags for static linking"),
+    FLAG_OPTION("short-errors", want_short_errors, "print short errors"),
+    OUTPUT_OPTION("libs-only-l", "output -l flags"),
+    OUTPUT_OPTION("libs-only-other", "output other libs (e.g. -pthread)"),
+    OUTPUT_OPTION("libs-only-L", "output -L flags"),
+    OUTPUT_OPTION("cflags", "output all pre-processor and compiler flags"),
+    OUTPUT_OPTION("cflags-only-I", "output -I flags"),
+    OUTPUT_OPTION("cflags-only-other", "output cflags not covered by the cflags-only-I option"),
+    OUTPUT_OPTION_WITH_ARG("variable", "get the value of variable named NAME", "NAME"),
+    {"define-variable", 0, 0, G_OPTION_ARG_CALLBACK, (gpointer)&define_variable_cb,
+     "set variable NAME to VALUE", "NAME=VALUE"},
+    OUTPUT_OPTION("exists", "return 0 if the module(s) exist"),
+    OUTPUT_OPTION("print-variables", "output list of variables defined by the module"),
+    OUTPUT_OPTION("uninstalled",
+                  "return 0 if the uninstalled version of one or more module(s) or their "
+                  "dependencies will be used"),
+    OUTPUT_OPTION_WITH_ARG("atleast-version", "return 0 if the module is at least version VERSION",
+                           "VERSION"),
+    OUTPUT_OPTION_WITH_ARG("exact-version",
+                           "return 0 if the module is at exactly version VERSION", "VERSION"),
+    OUTPUT_OPTION_WITH_ARG("max-version",
+                           "return 0 if the module is at no newer than version VERSION", "VERSION"),
+    OUTPUT_OPTION("list-all", "list all known packages"),
+    FLAG_OPTION("debug", want_debug_spew, "show verbose debug information"),
+    FLAG_OPTION("print-errors", want_verbose_errors,
+                "show verbose information about missing or conflicting packages (default unless "
+                "--exists or --atleast/exact/max-version given on the command line)"),
+    FLAG_OPTION("silence-errors", want_silence_errors,
+                "be silent about errors (default when --exists or --atleast/exact/max-version "
+                "given on the command line)"),
+    FLAG_OPTION("errors-to-stdout", want_stdout_errors,
+                "print errors from --print-errors to stdout not stderr"),
+    OUTPUT_OPTION("print-provides", "print which packages the package provides"),
+    OUTPUT_OPTION("print-requires", "print which packages the package requires"),
+    OUTPUT_OPTION("print-requires-private",
+                  "print which packages the package requires for static linking"),
+    {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
+};
+
+gboolean output_opt_cb(const gchar* option_name, const gchar* value, gpointer, GError**) noexcept {
+  if (output_opt_set && !compatible_with_accepted(option_name)) {
+    fprintf(stderr, "Ignoring incompatible output option \"%s\"\n", option_name);
+    return TRUE;
+  }
+  record_output_option(option_name, value);
+  output_opt_set = 1;
+  return TRUE;
+}
+
+gboolean define_variable_cb(const gchar*, const gchar* value, gpointer, GError**) noexcept {
+  std::string argument = value;
+  std::size_t name_start = 0;
+  while (name_start < argument.size() && is_c_space(argument[name_start])) ++name_start;
+  std::size_t name_end = argument.find_first_of("= ", name_start);
+  if (name_end == std::string::npos) name_end = argument.size();
+  std::size_t value_start = argument.find_first_not_of("= ", name_end);
+  if (value_start == std::string::npos) {
+    fatal(FatalChannel::standard_error,
+          "--define-variable argument does not have a value for the variable\n");
+  }
+  define_global_variable(argument.substr(name_start, name_end - name_start),
+                         argument.substr(value_start));
+  return TRUE;
+}
+
+StartUp start_up(int argc, char** argv) {
+  read_environment();
+  std::optional<std::string> package_args = parse_command_line(argc, argv);
+  if (!package_args) return {EXIT_FAILURE, {}};
+  if (!output_opt_set) {
+    debug_spew("no output option set, defaulting to --exists\n");
+    want_exists = 1;
+  }
+  apply_error_policy();
+  set_loading_switches();
+  if (want_my_version) {
+    printf("%s\n", QUARNIX_VERSION);
+    return {EXIT_SUCCESS, {}};
+  }
+  if (required_quarnix_version) {
+    bool too_old = compare_versions(QUARNIX_VERSION, required_quarnix_version->c_str()) < 0;
+    return {too_old ? EXIT_FAILURE : EXIT_SUCCESS, {}};
+  }
+  return {std::nullopt, *package_args};
+}

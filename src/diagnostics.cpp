@@ -1,0 +1,57 @@
+#include "diagnostics.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+gboolean want_debug_spew = FALSE;
+gboolean want_verbose_errors = FALSE;
+gboolean want_stdout_errors = FALSE;
+
+namespace {
+
+void write_message(const char* format, va_list args) {
+  gchar* text = g_strdup_vprintf(format, args);
+  FILE* stream = want_stdout_errors ? stdout : stderr;
+  fputs(text, stream);
+  fflush(stream);
+  g_free(text);
+}
+
+// A null format is a programming error, reported in GLib's precondition form.
+bool format_is_valid(const char* format) {
+  if (format != nullptr) return true;
+  g_log(G_LOG_DOMAIN, G_LOG_LEVEL_CRITICAL, "file %s: line %d: assertion `%s' failed", "main",
+        __LINE__, "format != NULL");
+  return false;
+}
+
+}  // namespace
+
+void debug_spew(const char* format, ...) {
+  if (!format_is_valid(format) || !want_debug_spew) return;
+  va_list args;
+  va_start(args, format);
+  write_message(format, args);
+  va_end(args);
+}
+
+void verbose_error(const char* format, ...) {
+  if (!format_is_valid(format) || !want_verbose_errors) return;
+  va_list args;
+  va_start(args, format);
+  write_message(format, args);
+  va_end(args);
+}
+
+void fatal(FatalChannel channel, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  if (channel == FatalChannel::standard_error) {
+    vfprintf(stderr, format, args);
+  } else if (want_verbose_errors) {
+    write_message(format, args);
+  }
+  va_end(args);
+  exit(EXIT_FAILURE);
+}

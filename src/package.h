@@ -1,0 +1,90 @@
+// The records every part of the tool passes around: a loaded package, one
+// entry of a requirement list, one compiler or linker flag, and the two small
+// enumerations that classify them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "string_table.h"
+
+// One flag kind per bit; a request for output combines several.
+enum FlagKind : std::uint8_t {
+  LIBS_l = 1,        // -l: a library to link
+  LIBS_L = 2,        // -L: a library directory
+  LIBS_OTHER = 4,    // any other linker flag
+  CFLAGS_I = 8,      // -I: an include directory
+  CFLAGS_OTHER = 16  // any other compiler or preprocessor flag
+};
+
+constexpr std::uint8_t LIBS_ANY = LIBS_l | LIBS_L | LIBS_OTHER;  // 7
+constexpr std::uint8_t CFLAGS_ANY = CFLAGS_I | CFLAGS_OTHER;     // 24
+
+// The version operator of a requirement.
+enum Comparison : std::int32_t {
+  CMP_LT = 0,
+  CMP_GT = 1,
+  CMP_LE = 2,
+  CMP_GE = 3,
+  CMP_EQ = 4,
+  CMP_NE = 5,
+  CMP_ANY = 6  // no operator and no version
+};
+
+struct Package;
+
+// One entry of Requires, Requires.private, Conflicts or of the package list
+// given on the command line.
+struct Requirement {
+  std::string name;                    // package name or file name, as written
+  Comparison comparison = CMP_ANY;
+  std::optional<std::string> version;  // absent exactly with CMP_ANY
+  Package* owner = nullptr;            // the declaring package; none on the command line
+};
+
+// One flag, already escaped for a POSIX shell.
+struct Flag {
+  FlagKind kind;
+  std::string text;
+};
+
+// One loaded package file, or the tool's own virtual package. Packages are
+// owned by the registry and never freed; the pointer lists below borrow.
+struct Package {
+  std::string key;  // name in the cache of loaded packages
+  std::optional<std::string> name;
+  std::optional<std::string> version;
+  std::optional<std::string> description;
+  std::optional<std::string> url;
+  std::optional<std::string> qxfiledir;  // directory of the package file
+
+  std::vector<Requirement> requires_specs;
+  // One loaded package per requires_specs entry ("requires" is a C++ keyword).
+  std::vector<Package*> requires_;
+  std::vector<Requirement> requires_private_specs;
+  // Loaded private requirements in field order, then every entry of requires_.
+  std::vector<Package*> requires_private;
+
+  std::vector<Flag> libs;    // Libs and Libs.private, in file order
+  std::vector<Flag> cflags;  // Cflags, in file order
+
+  // Variables the file defines, already expanded; absent until the first.
+  // A GLib hash table, since --print-variables prints its iteration order.
+  std::unique_ptr<StringTable> variables;
+
+  // Requirement name -> entry, over Requires then Requires.private; the last
+  // entry of a name wins. Empty for a package without requirements.
+  std::unordered_map<std::string, const Requirement*> requirements_by_name;
+
+  std::vector<Requirement> conflicts;
+
+  bool uninstalled = false;  // loaded from a file whose path holds "uninstalled.qx"
+  int path_position = 0;     // position of the search directory; 0 if none
+  int libs_field_count = 0;
+  int libs_private_field_count = 0;
+  bool in_requires_chain = false;  // set while a dependency walk expands it
+};

@@ -1,0 +1,22 @@
+// The list of directories searched for package files, in the order they were
+// added, and the built-in default path.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The search directories, first to last. Read once, by the directory scan.
+const std::vector<std::string>& search_dirs();
+
+// The built-in default search path; empty until init_qx_path runs.
+extern std::string quarnix_qx_path;
+
+// Sets quarnix_qx_path to the default search path fixed at build time.
+void init_qx_path();
+
+// Appends one directory.
+void add_search_dir(const std::string& dir);
+
+// Splits path at every separator and adds each field in order, empty fields
+// included; an empty path adds nothing.
+void add_search_dirs(const std::string& path, const std::string& separator);

@@ -1,0 +1,14 @@
+#include "switches.h"
+
+bool ignore_requires = false;
+bool ignore_private_libs = true;
+bool ignore_requires_private = true;
+bool disable_uninstalled = false;
+std::optional<std::string> qxsysrootdir;
+
+void enable_private_libs() { ignore_private_libs = false; }
+void disable_private_libs() { ignore_private_libs = true; }
+void enable_requires() { ignore_requires = false; }
+void disable_requires() { ignore_requires = true; }
+void enable_requires_private() { ignore_requires_private = false; }
+void disable_requires_private() { ignore_requires_private = true; }

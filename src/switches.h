@@ -1,0 +1,24 @@
+// The loading switches: which optional fields of a package file are read.
+// The package loader hands their current values to the parser for every file.
+#pragma once
+
+#include <optional>
+#include <string>
+
+extern bool ignore_requires;          // skip Requires lines (initially false)
+extern bool ignore_private_libs;      // skip Libs.private lines (initially true)
+extern bool ignore_requires_private;  // skip Requires.private lines (initially true)
+
+// When set, a package's "-uninstalled" variant is not preferred.
+extern bool disable_uninstalled;
+
+// The sysroot put in front of -I and -L directories; present whenever
+// QUARNIX_SYSROOT_DIR is set, even to an empty text.
+extern std::optional<std::string> qxsysrootdir;
+
+void enable_private_libs();
+void disable_private_libs();
+void enable_requires();
+void disable_requires();
+void enable_requires_private();
+void disable_requires_private();

@@ -1,0 +1,39 @@
+#include "variables.h"
+
+#include <unordered_map>
+
+#include "diagnostics.h"
+#include "package.h"
+
+namespace {
+std::unordered_map<std::string, std::string> globals;
+}
+
+void define_global_variable(const std::string& name, const std::string& value) {
+  if (globals.contains(name)) {
+    fatal(FatalChannel::verbose_error, "Variable '%s' defined twice globally\n", name.c_str());
+  }
+  globals.emplace(name, value);
+  debug_spew("Global variable definition '%s' = '%s'\n", name.c_str(), value.c_str());
+}
+
+std::optional<std::string> package_get_var(const Package& package, const std::string& name) {
+  if (auto global = globals.find(name); global != globals.end()) return global->second;
+  if (package.variables) {
+    if (const char* value = package.variables->lookup(name)) return std::string(value);
+  }
+  if (name == "qxfiledir") return package.qxfiledir;
+  return std::nullopt;
+}
+
+std::string packages_get_var(const std::vector<Package*>& packages, const std::string& name) {
+  std::string joined;
+  for (const Package* package : packages) {
+    if (auto value = package_get_var(*package, name)) {
+      joined += *value;
+      joined += ' ';
+    }
+  }
+  if (!joined.empty()) joined.pop_back();
+  return joined;
+}

@@ -1,0 +1,37 @@
+// Runs the built quarnix binary in a scratch directory with a clean
+// environment and captures its status and both output streams.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal number when killed
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// A scratch directory, removed with everything in it when destroyed.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // The absolute path of a relative name inside the directory.
+  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+  // Writes a file (creating its parent directories) and returns its path.
+  std::string write(const std::string& relative, const std::string& content) const;
+  // Creates a directory (and its parents) and returns its path.
+  std::string mkdir(const std::string& relative) const;
+
+ private:
+  std::string path_;
+};
+
+// Runs quarnix with the arguments, in directory cwd, with exactly the
+// environment entries given ("NAME=value").
+RunResult run_quarnix(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                      const std::string& cwd);
