@@ -1,0 +1,105 @@
+#include "flag_fields.h"
+
+#include <glib.h>
+
+#include <vector>
+
+#include "diagnostics.h"
+#include "line_reader.h"
+#include "package.h"
+#include "substitution.h"
+
+namespace {
+
+bool needs_escape(unsigned char c) {
+  return (c >= 0x01 && c <= 0x23) || (c >= 0x25 && c <= 0x27) || c == 0x2A || c == 0x3B ||
+         c == 0x3C || c == 0x3E || c == 0x3F || (c >= 0x5B && c <= 0x5D) || c == 0x60 ||
+         (c >= 0x7B && c <= 0x7D) || c >= 0x7F;
+}
+
+// The value's words as the shell would split them; field names the field in
+// the message when the value cannot be split.
+std::vector<std::string> split_arguments(const Package& package, std::string_view raw,
+                                         const std::string& path, const char* field) {
+  std::string value = trim_and_sub(package, raw, path);
+  std::vector<std::string> arguments;
+  if (value.empty()) return arguments;
+  gint argc = 0;
+  gchar** argv = nullptr;
+  GError* error = nullptr;
+  if (!g_shell_parse_argv(value.c_str(), &argc, &argv, &error)) {
+    fatal(FatalChannel::verbose_error, "Couldn't parse %s field into an argument vector: %s\n",
+          field, error && error->message ? error->message : "unknown");
+  }
+  arguments.assign(argv, argv + argc);
+  g_strfreev(argv);
+  return arguments;
+}
+
+std::string prepare(const std::string& argument) {
+  return strdup_escape_shell(trim_string(argument));
+}
+
+void add_libs_flags(Package& package, const std::vector<std::string>& arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string arg = prepare(arguments[i]);
+    if (arg.starts_with("-l") && !arg.starts_with("-lib:")) {
+      package.libs.push_back({LIBS_l, arg});
+    } else if (arg.starts_with("-L")) {
+      package.libs.push_back({LIBS_L, arg});
+    } else if (arg == "-framework" && i + 1 < arguments.size()) {
+      package.libs.push_back({LIBS_OTHER, arg + " " + prepare(arguments[++i])});
+    } else if (!arg.empty()) {
+      package.libs.push_back({LIBS_OTHER, arg});
+    }
+  }
+}
+
+void add_cflags_flags(Package& package, const std::vector<std::string>& arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string arg = prepare(arguments[i]);
+    if (arg.starts_with("-I")) {
+      package.cflags.push_back({CFLAGS_I, arg});
+    } else if (arg == "-idirafter" && i + 1 < arguments.size()) {
+      package.cflags.push_back({CFLAGS_OTHER, arg + " " + prepare(arguments[++i])});
+    } else if (!arg.empty()) {
+      package.cflags.push_back({CFLAGS_OTHER, arg});
+    }
+  }
+}
+
+}  // namespace
+
+std::string strdup_escape_shell(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size() + 10);
+  for (char c : text) {
+    if (needs_escape(static_cast<unsigned char>(c))) escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+void parse_libs(Package& package, std::string_view raw, const std::string& path) {
+  if (package.libs_field_count > 0) {
+    fatal(FatalChannel::verbose_error, "Libs field occurs twice in '%s'\n", path.c_str());
+  }
+  add_libs_flags(package, split_arguments(package, raw, path, "Libs"));
+  ++package.libs_field_count;
+}
+
+void parse_libs_private(Package& package, std::string_view raw, const std::string& path) {
+  if (package.libs_private_field_count > 0) {
+    fatal(FatalChannel::verbose_error, "Libs.private field occurs twice in '%s'\n",
+          path.c_str());
+  }
+  add_libs_flags(package, split_arguments(package, raw, path, "Libs.private"));
+  ++package.libs_private_field_count;
+}
+
+void parse_cflags(Package& package, std::string_view raw, const std::string& path) {
+  if (!package.cflags.empty()) {
+    fatal(FatalChannel::verbose_error, "Cflags field occurs twice in '%s'\n", path.c_str());
+  }
+  add_cflags_flags(package, split_arguments(package, raw, path, "Cflags"));
+}

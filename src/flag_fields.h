@@ -1,0 +1,21 @@
+// Flag fields: Libs, Libs.private and Cflags (also spelled CFlags). A value
+// is split like a shell command line (quotes and backslashes as the shell
+// has them); each word is trimmed, escaped for a POSIX shell and classified
+// as -l, -L or another linker flag, or as -I or another compiler flag.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct Package;
+
+// The text with a backslash before every byte that a POSIX shell would
+// treat specially (controls, blanks, quotes, globbing and redirection bytes,
+// and every byte from 0x7F up).
+std::string strdup_escape_shell(std::string_view text);
+
+// Handlers of the three fields; raw is the value as it stands after the
+// colon. A repeated field or a value that cannot be split ends the process.
+void parse_libs(Package& package, std::string_view raw, const std::string& path);
+void parse_libs_private(Package& package, std::string_view raw, const std::string& path);
+void parse_cflags(Package& package, std::string_view raw, const std::string& path);

@@ -1,0 +1,34 @@
+// The package file parser: reads one .qx file into a new Package.
+//
+// Each logical line is blank, a variable definition ("name = value"), a field
+// line ("Keyword: value") or ignored. Keywords and variable names are runs of
+// letters, digits, '_' and '.'. Values are substituted as their line is read,
+// so a variable must be defined before it is used.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "package.h"
+
+// Which optional fields are skipped while a file is read.
+struct ParseSwitches {
+  bool ignore_requires = false;          // Requires lines are skipped silently
+  bool ignore_private_libs = true;       // Libs.private counts as an unknown keyword
+  bool ignore_requires_private = true;   // Requires.private lines are skipped silently
+};
+
+// Reads the package file at path. Returns null when it cannot be opened
+// (after reporting why); an empty file is reported and gives an empty package.
+std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitches switches);
+
+// Processes one logical line of the file at path.
+void parse_line(Package& package, std::string_view line, const std::string& path,
+                ParseSwitches switches);
+
+// The plain text fields; each may occur once per file.
+void parse_name(Package& package, std::string_view raw, const std::string& path);
+void parse_description(Package& package, std::string_view raw, const std::string& path);
+void parse_version(Package& package, std::string_view raw, const std::string& path);
+void parse_url(Package& package, std::string_view raw, const std::string& path);
