@@ -1,3 +1,200 @@
 #include "query.h"
 
-int run_query(const std::string&) { return 0; }
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "cli.h"
+#include "diagnostics.h"
+#include "flags.h"
+#include "loader.h"
+#include "module_list.h"
+#include "package.h"
+#include "registry.h"
+#include "variables.h"
+#include "version.h"
+
+namespace {
+
+struct FileCloser {
+  void operator()(FILE* file) const { fclose(file); }
+};
+
+void apply_version_options(Requirement& entry) {
+  const std::optional<std::string>* required = nullptr;
+  Comparison comparison = CMP_ANY;
+  if (required_exact_version) {
+    required = &required_exact_version;
+    comparison = CMP_EQ;
+  } else if (required_atleast_version) {
+    required = &required_atleast_version;
+    comparison = CMP_GE;
+  } else if (required_max_version) {
+    required = &required_max_version;
+    comparison = CMP_LE;
+  }
+  if (!required) return;
+  entry.comparison = comparison;
+  entry.version = **required;
+}
+
+void log_request(FILE* log, const Requirement& entry, const Package* package) {
+  if (!log) return;
+  if (!package) {
+    fprintf(log, "%s NOT-FOUND\n", entry.name.c_str());
+    return;
+  }
+  fprintf(log, "%s %s %s\n", entry.name.c_str(), comparison_to_str(entry.comparison),
+          entry.version ? entry.version->c_str() : "(null)");
+}
+
+bool check_version(const Requirement& entry, const Package& package) {
+  if (version_test(entry.comparison, package.version->c_str(),
+                   entry.version ? entry.version->c_str() : nullptr)) {
+    return true;
+  }
+  verbose_error("Requested '%s %s %s' but version of %s is %s\n", entry.name.c_str(),
+                comparison_to_str(entry.comparison), entry.version->c_str(),
+                package.name->c_str(), package.version->c_str());
+  if (package.url) {
+    verbose_error("You may find new versions of %s at %s\n", package.name->c_str(),
+                  package.url->c_str());
+  }
+  return false;
+}
+
+// "--print-variables": the names each package's file defines; an empty line
+// between packages.
+void print_variable_names(const std::vector<Package*>& packages) {
+  for (std::size_t i = 0; i < packages.size(); ++i) {
+    if (i > 0) printf("\n");
+    if (packages[i]->variables) {
+      packages[i]->variables->for_each(
+          [](const char* key, const char* value) { print_hashtable_key(key, value); });
+    }
+  }
+}
+
+void print_provides(const std::vector<Package*>& packages) {
+  for (const Package* package : packages) {
+    std::size_t start = package->key.find_first_not_of('/');
+    if (start == std::string::npos) continue;
+    printf("%s = %s\n", package->key.c_str() + start, package->version->c_str());
+  }
+}
+
+// One requirement line: the key, with the operator and version written for it.
+void print_requirement(const Package& package, const Package& required) {
+  auto entry = package.requirements_by_name.find(required.key);
+  if (entry != package.requirements_by_name.end() && entry->second->comparison != CMP_ANY) {
+    printf("%s %s %s\n", required.key.c_str(), comparison_to_str(entry->second->comparison),
+           entry->second->version->c_str());
+  } else {
+    printf("%s\n", required.key.c_str());
+  }
+}
+
+void print_requires(const std::vector<Package*>& packages) {
+  for (const Package* package : packages) {
+    for (const Package* required : package->requires_) print_requirement(*package, *required);
+  }
+}
+
+// Private requirements that are not also public ones.
+void print_requires_private(const std::vector<Package*>& packages) {
+  for (const Package* package : packages) {
+    for (const Package* required : package->requires_private) {
+      const std::vector<Package*>& public_list = package->requires_;
+      if (std::find(public_list.begin(), public_list.end(), required) != public_list.end()) {
+        continue;
+      }
+      print_requirement(*package, *required);
+    }
+  }
+}
+
+int print_output(const std::vector<Package*>& packages) {
+  if (want_variable_list) print_variable_names(packages);
+  if (want_uninstalled) {
+    bool any = std::any_of(packages.begin(), packages.end(),
+                           [](const Package* package) { return pkg_uninstalled(*package); });
+    return any ? EXIT_SUCCESS : EXIT_FAILURE;
+  }
+  if (want_version) {
+    for (const Package* package : packages) printf("%s\n", package->version->c_str());
+  }
+  if (want_provides) print_provides(packages);
+  if (want_requires) print_requires(packages);
+  if (want_requires_private) print_requires_private(packages);
+  bool line_end_owed = false;
+  if (variable_name) {
+    printf("%s", packages_get_var(packages, *variable_name).c_str());
+    line_end_owed = true;
+  }
+  if (pkg_flags != 0) {
+    printf("%s", packages_get_flags(packages, pkg_flags).c_str());
+    line_end_owed = true;
+  }
+  if (line_end_owed) printf("\n");
+  return EXIT_SUCCESS;
+}
+
+std::unique_ptr<FILE, FileCloser> open_log() {
+  const char* log_path = std::getenv("QUARNIX_LOG");
+  if (!log_path) return nullptr;
+  std::unique_ptr<FILE, FileCloser> log(fopen(log_path, "a"));
+  if (!log) fatal(FatalChannel::standard_error, "Cannot open log file: %s\n", log_path);
+  return log;
+}
+
+}  // namespace
+
+void print_hashtable_key(const char* key, const char*) { printf("%s\n", key); }
+
+bool pkg_uninstalled(const Package& package) {
+  if (package.uninstalled) return true;
+  return std::any_of(package.requires_.begin(), package.requires_.end(),
+                     [](const Package* required) { return pkg_uninstalled(*required); });
+}
+
+bool process_package_args(const std::string& text, std::vector<Package*>& packages, FILE* log) {
+  std::vector<Requirement> requested =
+      parse_module_list(nullptr, text, "(command line arguments)");
+  if (requested.empty()) {
+    fprintf(stderr, "Must specify package names on the command line\n");
+    return false;
+  }
+  bool all_found = true;
+  for (Requirement& entry : requested) {
+    apply_version_options(entry);
+    Package* package = want_short_errors ? get_package_quiet(entry.name) : get_package(entry.name);
+    log_request(log, entry, package);
+    if (!package) {
+      verbose_error("No package '%s' found\n", entry.name.c_str());
+      all_found = false;
+    } else if (!check_version(entry, *package)) {
+      all_found = false;
+    } else {
+      packages.push_back(package);
+    }
+  }
+  return all_found;
+}
+
+int run_query(const std::string& package_args) {
+  package_init();
+  if (want_list) {
+    print_package_list();
+    return EXIT_SUCCESS;
+  }
+  std::unique_ptr<FILE, FileCloser> log = open_log();
+  std::vector<Package*> packages;
+  if (!process_package_args(package_args, packages, log.get())) {
+    // What was logged still reaches the file when the process ends.
+    log.release();
+    return EXIT_FAILURE;
+  }
+  log.reset();
+  if (want_exists) return EXIT_SUCCESS;
+  return print_output(packages);
+}

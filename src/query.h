@@ -11,3 +11,15 @@ struct Package;
 // Builds the package index, loads the requested packages and prints the
 // requested output. Returns the exit status.
 int run_query(const std::string& package_args);
+
+// Loads every package of the requested list (requirement-list syntax),
+// applying the version options, logging each request to log when it is not
+// null and reporting failures. Fills packages with those found whose version
+// test held, in order; true when every entry passed.
+bool process_package_args(const std::string& text, std::vector<Package*>& packages, FILE* log);
+
+// Prints one variable name of a --print-variables listing.
+void print_hashtable_key(const char* key, const char* value);
+
+// Whether the package, or one it requires, came from an uninstalled file.
+bool pkg_uninstalled(const Package& package);

@@ -1,0 +1,23 @@
+// Package loading: a package name or a package file path becomes a loaded,
+// verified Package together with everything it requires.
+//
+// A name is looked up in the cache, then as its preferred "-uninstalled"
+// variant, then in the index; a name ending in ".qx" is read as a file. The
+// package is cached before its requirements load, so cycles end; a missing
+// requirement or a failed verification ends the process.
+#pragma once
+
+#include <string>
+
+struct Package;
+
+// The loaded package, or null when it cannot be found (reported) or its
+// file cannot be read.
+Package* get_package(const std::string& name);
+
+// The same, without the not-found report.
+Package* get_package_quiet(const std::string& name);
+
+// Prints "KEY NAME - DESCRIPTION" for every indexed package that loads, the
+// names in one column one position after the longest stem.
+void print_package_list();

@@ -1,0 +1,37 @@
+// The package registry: the cache of loaded packages by key, and the index
+// of package files found in the search directories, built once.
+//
+// The index maps a stem (file name without ".qx") to the file's path and to
+// the position of the directory it was found in: opened directories count
+// 1, 2, ... in search order, and the first directory wins for a stem.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "package.h"
+#include "string_table.h"
+
+// Registers the virtual package "quarnix", then scans every search directory
+// in order. Runs once; later calls do nothing.
+void package_init();
+
+// Whether name is a package file name: longer than ".qx" and ending in it.
+bool ends_in_dotqx(std::string_view name);
+
+// Whether name is some package name followed by "-uninstalled".
+bool name_ends_in_uninstalled(std::string_view name);
+
+// The loaded package cached under key, or null.
+Package* find_loaded_package(const std::string& key);
+
+// Takes ownership of a loaded package and caches it under its key, replacing
+// (but keeping alive) any package cached there before.
+Package* cache_package(std::unique_ptr<Package> package);
+
+// The index: stem -> path of the package file, in GLib's iteration order.
+const StringTable& package_locations();
+
+// The position of the directory that provides stem; 0 when not indexed.
+int package_path_position(const std::string& stem);

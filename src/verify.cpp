@@ -1,0 +1,168 @@
+#include "verify.h"
+
+#include <glib.h>
+
+#include <cstdlib>
+#include <deque>
+
+#include "build_config.h"
+#include "diagnostics.h"
+#include "flags.h"
+#include "package.h"
+#include "version.h"
+
+namespace {
+
+bool env_is_set(const char* name) { return std::getenv(name) != nullptr; }
+
+const char* or_null_text(const std::optional<std::string>& text) {
+  return text ? text->c_str() : "(null)";
+}
+
+void check_required_fields(const Package& package) {
+  if (package.key.empty()) {
+    fatal(FatalChannel::standard_error,
+          "Internal quarnix error, package with no key, please file a bug report\n");
+  }
+  const char* key = package.key.c_str();
+  if (!package.name) fatal(FatalChannel::verbose_error, "Package '%s' has no Name: field\n", key);
+  if (!package.version) {
+    fatal(FatalChannel::verbose_error, "Package '%s' has no Version: field\n", key);
+  }
+  if (!package.description) {
+    fatal(FatalChannel::verbose_error, "Package '%s' has no Description: field\n", key);
+  }
+}
+
+// A package met again inside a requirement cycle may not be verified yet and
+// may lack a version; its own verification reports that.
+bool satisfies(Comparison comparison, const std::optional<std::string>& found,
+               const std::optional<std::string>& wanted) {
+  if (comparison == CMP_ANY) return true;
+  if (!found) return true;
+  return version_test(comparison, found->c_str(), wanted->c_str());
+}
+
+void check_requirement_versions(const Package& package) {
+  for (const Package* required : package.requires_private) {
+    auto entry = package.requirements_by_name.find(required->key);
+    if (entry == package.requirements_by_name.end()) continue;
+    const Requirement& wanted = *entry->second;
+    if (satisfies(wanted.comparison, required->version, wanted.version)) continue;
+    verbose_error("Package '%s' requires '%s %s %s' but version of %s is %s\n",
+                  package.key.c_str(), required->key.c_str(),
+                  comparison_to_str(wanted.comparison), wanted.version->c_str(),
+                  required->key.c_str(), required->version->c_str());
+    if (required->url) {
+      verbose_error("You may find new versions of %s at %s\n", or_null_text(required->name),
+                    required->url->c_str());
+    }
+    exit(EXIT_FAILURE);
+  }
+}
+
+bool conflicts_with(const Requirement& conflict, const Package& candidate) {
+  if (conflict.name != candidate.key) return false;
+  if (conflict.comparison == CMP_ANY) return true;
+  return candidate.version &&
+         version_test(conflict.comparison, candidate.version->c_str(), conflict.version->c_str());
+}
+
+void check_conflicts(Package& package) {
+  std::deque<Package*> closure;
+  recursive_fill_list(&package, true, closure);
+  for (const Package* candidate : closure) {
+    for (const Requirement& conflict : package.conflicts) {
+      if (!conflicts_with(conflict, *candidate)) continue;
+      fatal(FatalChannel::verbose_error,
+            "Version %s of %s creates a conflict.\n(%s %s %s conflicts with %s %s)\n",
+            or_null_text(candidate->version), candidate->key.c_str(), conflict.name.c_str(),
+            comparison_to_str(conflict.comparison),
+            conflict.version ? conflict.version->c_str() : "(any)",
+            conflict.owner->key.c_str(), or_null_text(conflict.owner->version));
+    }
+  }
+}
+
+std::vector<std::string> system_dirs(const char* variable, const char* fallback) {
+  std::vector<std::string> dirs;
+  const char* value = std::getenv(variable);
+  add_env_variable_to_list(dirs, value ? value : fallback);
+  return dirs;
+}
+
+std::vector<std::string> system_include_dirs() {
+  std::vector<std::string> dirs =
+      system_dirs("QUARNIX_SYSTEM_INCLUDE_PATH", QUARNIX_SYSTEM_INCLUDE_PATH);
+  if (const char* c_path = std::getenv("C_INCLUDE_PATH")) add_env_variable_to_list(dirs, c_path);
+  if (const char* cxx_path = std::getenv("CPLUS_INCLUDE_PATH")) {
+    add_env_variable_to_list(dirs, cxx_path);
+  }
+  return dirs;
+}
+
+// Whether an -I flag names a system include directory and is to go.
+bool drop_system_include(const Package& package, const Flag& flag,
+                         const std::vector<std::string>& dirs) {
+  if (flag.kind != CFLAGS_I || !flag.text.starts_with("-I")) return false;
+  for (const std::string& dir : dirs) {
+    if (flag.text.compare(2, std::string::npos, dir) != 0) continue;
+    debug_spew("Package %s has %s in Cflags\n", package.key.c_str(), flag.text.c_str());
+    if (!env_is_set("QUARNIX_ALLOW_SYSTEM_CFLAGS")) {
+      debug_spew("Removing %s from cflags for %s\n", flag.text.c_str(), package.key.c_str());
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether an -L flag names a system library directory and is to go.
+bool drop_system_library(const Package& package, const Flag& flag,
+                         const std::vector<std::string>& dirs) {
+  if (flag.kind != LIBS_L || !flag.text.starts_with("-L")) return false;
+  for (const std::string& dir : dirs) {
+    if (flag.text.compare(2, std::string::npos, dir) != 0) continue;
+    debug_spew("Package %s has -L %s in Libs\n", package.key.c_str(), dir.c_str());
+    if (!env_is_set("QUARNIX_ALLOW_SYSTEM_LIBS")) {
+      debug_spew("Removing -L %s from libs for %s\n", dir.c_str(), package.key.c_str());
+      return true;
+    }
+  }
+  return false;
+}
+
+template <typename Drop>
+void remove_flags(std::vector<Flag>& flags, Drop drop) {
+  std::vector<Flag> kept;
+  for (Flag& flag : flags) {
+    if (!drop(flag)) kept.push_back(std::move(flag));
+  }
+  flags = std::move(kept);
+}
+
+void strip_system_flags(Package& package) {
+  std::vector<std::string> include_dirs = system_include_dirs();
+  remove_flags(package.cflags, [&](const Flag& flag) {
+    return drop_system_include(package, flag, include_dirs);
+  });
+  std::vector<std::string> library_dirs =
+      system_dirs("QUARNIX_SYSTEM_LIBRARY_PATH", QUARNIX_SYSTEM_LIBRARY_PATH);
+  remove_flags(package.libs, [&](const Flag& flag) {
+    return drop_system_library(package, flag, library_dirs);
+  });
+}
+
+}  // namespace
+
+void add_env_variable_to_list(std::vector<std::string>& list, const std::string& text) {
+  gchar** fields = g_strsplit(text.c_str(), ":", 0);
+  for (gchar** field = fields; *field != nullptr; ++field) list.emplace_back(*field);
+  g_strfreev(fields);
+}
+
+void verify_package(Package& package) {
+  check_required_fields(package);
+  check_requirement_versions(package);
+  check_conflicts(package);
+  strip_system_flags(package);
+}
