@@ -189,12 +189,9 @@ int run_query(const std::string& package_args) {
   }
   std::unique_ptr<FILE, FileCloser> log = open_log();
   std::vector<Package*> packages;
-  if (!process_package_args(package_args, packages, log.get())) {
-    // What was logged still reaches the file when the process ends.
-    log.release();
-    return EXIT_FAILURE;
-  }
+  bool all_found = process_package_args(package_args, packages, log.get());
   log.reset();
+  if (!all_found) return EXIT_FAILURE;
   if (want_exists) return EXIT_SUCCESS;
   return print_output(packages);
 }
