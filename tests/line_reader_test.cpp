@@ -1,0 +1,155 @@
+#include "line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct FileCloser {
+  void operator()(FILE* file) const { fclose(file); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// A readable stream positioned at the start of the given bytes.
+File stream_of(const std::string& bytes) {
+  File file(tmpfile());
+  if (!file) return file;
+  fwrite(bytes.data(), 1, bytes.size(), file.get());
+  rewind(file.get());
+  return file;
+}
+
+// Every logical line of the bytes. Checks on the way that the call that
+// reports the end leaves the buffer empty and that the end is sticky.
+std::vector<std::string> logical_lines(const std::string& bytes) {
+  File file = stream_of(bytes);
+  EXPECT_NE(file, nullptr);
+  std::vector<std::string> lines;
+  if (!file) return lines;
+  std::string line = "left over from an earlier call";
+  while (read_one_line(file.get(), line)) lines.push_back(line);
+  EXPECT_EQ(line, "") << "buffer after the end of the stream";
+  EXPECT_FALSE(read_one_line(file.get(), line)) << "a second call after the end";
+  return lines;
+}
+
+struct LineCase {
+  const char* label;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.label << ": " << testing::PrintToString(c.bytes);
+}
+
+class ReadOneLine : public testing::TestWithParam<LineCase> {};
+
+TEST_P(ReadOneLine, YieldsTheLogicalLines) {
+  EXPECT_EQ(logical_lines(GetParam().bytes), GetParam().lines);
+}
+
+const LineCase line_cases[] = {
+    // Line ends.
+    {"empty file", "", {}},
+    {"single LF", "\n", {""}},
+    {"LF", "a\nb\n", {"a", "b"}},
+    {"CR", "a\rb\r", {"a", "b"}},
+    {"CRLF", "a\r\nb\r\n", {"a", "b"}},
+    {"LFCR", "a\n\rb\n\r", {"a", "b"}},
+    {"LF LF is two line ends", "a\n\nb", {"a", "", "b"}},
+    {"CR CR is two line ends", "a\r\rb", {"a", "", "b"}},
+    {"CRLF CRLF is two line ends", "a\r\n\r\nb", {"a", "", "b"}},
+    {"LFCR then LF", "a\n\r\nb", {"a", "", "b"}},
+    {"CR at the end of the file", "a\r", {"a"}},
+    {"last line without line end", "a\nlast", {"a", "last"}},
+    {"blank lines keep their spaces", "  \n\t\n", {"  ", "\t"}},
+    // Continuations.
+    {"backslash LF joins", "a\\\nb", {"ab"}},
+    {"backslash CRLF joins", "a\\\r\nb", {"ab"}},
+    {"backslash CR joins", "a\\\rb", {"ab"}},
+    {"backslash LFCR joins", "a\\\n\rb", {"ab"}},
+    {"no blank is inserted", "a \\\n  b", {"a   b"}},
+    {"continuation then empty line", "a\\\n\n", {"a"}},
+    {"continuation then CRLF line end", "a\\\r\n\r\nb", {"a", "b"}},
+    {"continuation at the end of the file", "a\\\n", {"a"}},
+    {"several continuations", "a\\\nb\\\nc\nd", {"abc", "d"}},
+    // Comments.
+    {"comment removes the rest", "x = 1 # 2\n", {"x = 1 "}},
+    {"comment-only line", "# only a comment\nName: x\n", {"", "Name: x"}},
+    {"comment cannot be continued", "# comment \\\nName: x\n", {"", "Name: x"}},
+    {"backslash after a value's comment", "a # c \\\nb", {"a ", "b"}},
+    {"backslash in a comment at the end of the file", "#\\", {""}},
+    {"escaped hash", "x = 1 \\# 2\n", {"x = 1 # 2"}},
+    {"escaped hash then a comment", "\\#x # y\nz", {"#x ", "z"}},
+    // Other backslash pairs.
+    {"backslash pair kept", "a\\tb\n", {"a\\tb"}},
+    {"escaped quote kept", "a\\'b\\\"c\n", {"a\\'b\\\"c"}},
+    {"backslash last byte of the file", "a\\", {"a\\"}},
+    {"lone backslash file", "\\", {"\\"}},
+    {"two backslashes before LF end the line", "a\\\\\nb", {"a\\\\", "b"}},
+    {"three backslashes before LF join", "a\\\\\\\nb", {"a\\\\b"}},
+    {"escaped backslash then a comment", "a\\\\#c\nb", {"a\\\\", "b"}},
+    // NUL bytes are stored.
+    {"NUL inside a line", std::string("a\0b\nc", 5), {std::string("a\0b", 3), "c"}},
+    {"high bytes pass", "\xC3\xA9\xFF\n", {"\xC3\xA9\xFF"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadOneLine, testing::ValuesIn(line_cases),
+                         [](const testing::TestParamInfo<LineCase>& info) {
+                           std::string name;
+                           for (const char* p = info.param.label; *p; ++p) {
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           }
+                           return name;
+                         });
+
+TEST(ReadOneLineStream, LeavesTheStreamJustAfterTheLineEnd) {
+  File file = stream_of("one\r\ntwo\n\rthree\r\rfour");
+  ASSERT_NE(file, nullptr);
+  std::string line;
+  ASSERT_TRUE(read_one_line(file.get(), line));
+  EXPECT_EQ(getc(file.get()), 't');
+  ungetc('t', file.get());
+  ASSERT_TRUE(read_one_line(file.get(), line));
+  EXPECT_EQ(line, "two");
+  EXPECT_EQ(getc(file.get()), 't');
+  ungetc('t', file.get());
+  ASSERT_TRUE(read_one_line(file.get(), line));
+  EXPECT_EQ(line, "three");
+  EXPECT_EQ(getc(file.get()), '\r') << "a CR after a CR is a line end of its own";
+}
+
+TEST(ReadOneLineStream, HasNoLineLengthLimit) {
+  std::string half(100000, 'x');
+  EXPECT_EQ(logical_lines(half + "\\\n" + half + "\n"), std::vector<std::string>{half + half});
+}
+
+TEST(TrimString, RemovesTheSixWhitespaceBytesOnly) {
+  for (int byte = 1; byte < 256; ++byte) {
+    SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << byte);
+    bool whitespace =
+        byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' || byte == '\r';
+    std::string edge(1, static_cast<char>(byte));
+    std::string text = edge + edge + "a" + edge + "b" + edge + edge;
+    std::string inner = "a" + edge + "b";
+    EXPECT_EQ(trim_string(text), whitespace ? inner : text);
+    EXPECT_EQ(is_space(static_cast<char>(byte)), whitespace);
+  }
+}
+
+TEST(TrimString, EdgeCases) {
+  EXPECT_EQ(trim_string(" \ta b\r\n"), "a b");
+  EXPECT_EQ(trim_string(" \t\n\v\f\r"), "");
+  EXPECT_EQ(trim_string(""), "");
+  EXPECT_EQ(trim_string("x"), "x");
+  EXPECT_EQ(trim_string("\xA0x\xA0"), "\xA0x\xA0");
+}
+
+}  // namespace
