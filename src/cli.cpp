@@ -39,12 +39,21 @@ namespace {
 // GLib stores the argument of --atleast-quarnix-version here.
 gchar* quarnix_version_arg = nullptr;
 
-#define OUTPUT_OPTION(long_name, help) \
-  {long_name, 0, G_OPTION_FLAG_NO_ARG, G_OPTION_ARG_CALLBACK, (gpointer)&output_opt_cb, help, nullptr}
-#define OUTPUT_OPTION_WITH_ARG(long_name, help, arg) \
-  {long_name, 0, 0, G_OPTION_ARG_CALLBACK, (gpointer)&output_opt_cb, help, arg}
-#define FLAG_OPTION(long_name, flag, help) \
-  {long_name, 0, 0, G_OPTION_ARG_NONE, &flag, help, nullptr}
+// An output option: a callback entry, with a required argument when arg
+// describes one.
+GOptionEntry output_option(const char* long_name, const char* help, const char* arg = nullptr) {
+  return {long_name,
+          0,
+          arg ? 0 : G_OPTION_FLAG_NO_ARG,
+          G_OPTION_ARG_CALLBACK,
+          reinterpret_cast<gpointer>(&output_opt_cb),
+          help,
+          arg};
+}
+
+GOptionEntry flag_option(const char* long_name, gboolean& flag, const char* help) {
+  return {long_name, 0, 0, G_OPTION_ARG_NONE, &flag, help, nullptr};
+}
 
 struct FlagsOption {
   const char* name;
@@ -52,8 +61,12 @@ struct FlagsOption {
 };
 
 constexpr FlagsOption flags_options[] = {
-    {"--libs", LIBS_ANY},       {"--libs-only-l", LIBS_l},         {"--libs-only-other", LIBS_OTHER},
-    {"--libs-only-L", LIBS_L},  {"--cflags", CFLAGS_ANY},          {"--cflags-only-I", CFLAGS_I},
+    {"--libs", LIBS_ANY},
+    {"--libs-only-l", LIBS_l},
+    {"--libs-only-other", LIBS_OTHER},
+    {"--libs-only-L", LIBS_L},
+    {"--cflags", CFLAGS_ANY},
+    {"--cflags-only-I", CFLAGS_I},
     {"--cflags-only-other", CFLAGS_OTHER},
 };
 
@@ -209,46 +222,46 @@ void set_loading_switches() {
 }  // namespace
 
 const GOptionEntry options_table[] = {
-    OUTPUT_OPTION("version", "output version of quarnix"),
-    OUTPUT_OPTION("modversion", "output version for package"),
+    output_option("version", "output version of quarnix"),
+    output_option("modversion", "output version for package"),
     {"atleast-quarnix-version", 0, 0, G_OPTION_ARG_STRING, &quarnix_version_arg,
      "require given version of quarnix", "VERSION"},
-    OUTPUT_OPTION("libs", "output all linker flags"),
-    FLAG_OPTION("static", want_static_lib_list, "output linker flags for static linking"),
-    FLAG_OPTION("short-errors", want_short_errors, "print short errors"),
-    OUTPUT_OPTION("libs-only-l", "output -l flags"),
-    OUTPUT_OPTION("libs-only-other", "output other libs (e.g. -pthread)"),
-    OUTPUT_OPTION("libs-only-L", "output -L flags"),
-    OUTPUT_OPTION("cflags", "output all pre-processor and compiler flags"),
-    OUTPUT_OPTION("cflags-only-I", "output -I flags"),
-    OUTPUT_OPTION("cflags-only-other", "output cflags not covered by the cflags-only-I option"),
-    OUTPUT_OPTION_WITH_ARG("variable", "get the value of variable named NAME", "NAME"),
-    {"define-variable", 0, 0, G_OPTION_ARG_CALLBACK, (gpointer)&define_variable_cb,
-     "set variable NAME to VALUE", "NAME=VALUE"},
-    OUTPUT_OPTION("exists", "return 0 if the module(s) exist"),
-    OUTPUT_OPTION("print-variables", "output list of variables defined by the module"),
-    OUTPUT_OPTION("uninstalled",
+    output_option("libs", "output all linker flags"),
+    flag_option("static", want_static_lib_list, "output linker flags for static linking"),
+    flag_option("short-errors", want_short_errors, "print short errors"),
+    output_option("libs-only-l", "output -l flags"),
+    output_option("libs-only-other", "output other libs (e.g. -pthread)"),
+    output_option("libs-only-L", "output -L flags"),
+    output_option("cflags", "output all pre-processor and compiler flags"),
+    output_option("cflags-only-I", "output -I flags"),
+    output_option("cflags-only-other", "output cflags not covered by the cflags-only-I option"),
+    output_option("variable", "get the value of variable named NAME", "NAME"),
+    {"define-variable", 0, 0, G_OPTION_ARG_CALLBACK,
+     reinterpret_cast<gpointer>(&define_variable_cb), "set variable NAME to VALUE", "NAME=VALUE"},
+    output_option("exists", "return 0 if the module(s) exist"),
+    output_option("print-variables", "output list of variables defined by the module"),
+    output_option("uninstalled",
                   "return 0 if the uninstalled version of one or more module(s) or their "
                   "dependencies will be used"),
-    OUTPUT_OPTION_WITH_ARG("atleast-version", "return 0 if the module is at least version VERSION",
-                           "VERSION"),
-    OUTPUT_OPTION_WITH_ARG("exact-version",
-                           "return 0 if the module is at exactly version VERSION", "VERSION"),
-    OUTPUT_OPTION_WITH_ARG("max-version",
-                           "return 0 if the module is at no newer than version VERSION", "VERSION"),
-    OUTPUT_OPTION("list-all", "list all known packages"),
-    FLAG_OPTION("debug", want_debug_spew, "show verbose debug information"),
-    FLAG_OPTION("print-errors", want_verbose_errors,
+    output_option("atleast-version", "return 0 if the module is at least version VERSION",
+                  "VERSION"),
+    output_option("exact-version", "return 0 if the module is at exactly version VERSION",
+                  "VERSION"),
+    output_option("max-version", "return 0 if the module is at no newer than version VERSION",
+                  "VERSION"),
+    output_option("list-all", "list all known packages"),
+    flag_option("debug", want_debug_spew, "show verbose debug information"),
+    flag_option("print-errors", want_verbose_errors,
                 "show verbose information about missing or conflicting packages (default unless "
                 "--exists or --atleast/exact/max-version given on the command line)"),
-    FLAG_OPTION("silence-errors", want_silence_errors,
+    flag_option("silence-errors", want_silence_errors,
                 "be silent about errors (default when --exists or --atleast/exact/max-version "
                 "given on the command line)"),
-    FLAG_OPTION("errors-to-stdout", want_stdout_errors,
+    flag_option("errors-to-stdout", want_stdout_errors,
                 "print errors from --print-errors to stdout not stderr"),
-    OUTPUT_OPTION("print-provides", "print which packages the package provides"),
-    OUTPUT_OPTION("print-requires", "print which packages the package requires"),
-    OUTPUT_OPTION("print-requires-private",
+    output_option("print-provides", "print which packages the package provides"),
+    output_option("print-requires", "print which packages the package requires"),
+    output_option("print-requires-private",
                   "print which packages the package requires for static linking"),
     {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
 };

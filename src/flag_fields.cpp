@@ -90,8 +90,7 @@ void parse_libs(Package& package, std::string_view raw, const std::string& path)
 
 void parse_libs_private(Package& package, std::string_view raw, const std::string& path) {
   if (package.libs_private_field_count > 0) {
-    fatal(FatalChannel::verbose_error, "Libs.private field occurs twice in '%s'\n",
-          path.c_str());
+    fatal(FatalChannel::verbose_error, "Libs.private field occurs twice in '%s'\n", path.c_str());
   }
   add_libs_flags(package, split_arguments(package, raw, path, "Libs.private"));
   ++package.libs_private_field_count;

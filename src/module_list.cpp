@@ -29,8 +29,7 @@ bool operator_follows(std::string_view text, std::size_t i) {
 SplitState next_state(SplitState state, std::string_view text, std::size_t i) {
   char c = text[i];
   switch (state) {
-    case SPLIT_OUTSIDE:
-      return is_entry_separator(c) ? SPLIT_OUTSIDE : SPLIT_NAME;
+    case SPLIT_OUTSIDE: return is_entry_separator(c) ? SPLIT_OUTSIDE : SPLIT_NAME;
     case SPLIT_NAME:
       if (is_space(c)) return operator_follows(text, i) ? SPLIT_BEFORE_OP : SPLIT_OUTSIDE;
       return c == ',' ? SPLIT_OUTSIDE : SPLIT_NAME;
@@ -38,12 +37,9 @@ SplitState next_state(SplitState state, std::string_view text, std::size_t i) {
       if (is_space(c)) return SPLIT_BEFORE_OP;
       if (is_operator_byte(c)) return SPLIT_OP;
       break;
-    case SPLIT_OP:
-      return is_operator_byte(c) ? SPLIT_OP : SPLIT_AFTER_OP;
-    case SPLIT_AFTER_OP:
-      return is_space(c) ? SPLIT_AFTER_OP : SPLIT_VERSION;
-    case SPLIT_VERSION:
-      return is_entry_separator(c) ? SPLIT_OUTSIDE : SPLIT_VERSION;
+    case SPLIT_OP: return is_operator_byte(c) ? SPLIT_OP : SPLIT_AFTER_OP;
+    case SPLIT_AFTER_OP: return is_space(c) ? SPLIT_AFTER_OP : SPLIT_VERSION;
+    case SPLIT_VERSION: return is_entry_separator(c) ? SPLIT_OUTSIDE : SPLIT_VERSION;
   }
   g_assert_not_reached();
 }
@@ -77,8 +73,8 @@ void parse_entry(std::string_view piece, Requirement& entry, const std::string& 
   std::size_t name_start = skip_while(piece, 0, is_entry_separator);
   std::size_t name_end = skip_while(piece, name_start, is_not_space);
   if (name_start == name_end) {
-    fatal(FatalChannel::verbose_error,
-          "Empty package name in Requires or Conflicts in file '%s'\n", path.c_str());
+    fatal(FatalChannel::verbose_error, "Empty package name in Requires or Conflicts in file '%s'\n",
+          path.c_str());
   }
   entry.name = piece.substr(name_start, name_end - name_start);
   std::size_t op_start = skip_while(piece, name_end, is_entry_separator);

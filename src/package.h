@@ -40,7 +40,7 @@ struct Package;
 // One entry of Requires, Requires.private, Conflicts or of the package list
 // given on the command line.
 struct Requirement {
-  std::string name;                    // package name or file name, as written
+  std::string name;  // package name or file name, as written
   Comparison comparison = CMP_ANY;
   std::optional<std::string> version;  // absent exactly with CMP_ANY
   Package* owner = nullptr;            // the declaring package; none on the command line

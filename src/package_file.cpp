@@ -50,8 +50,8 @@ const Keyword* find_keyword(std::string_view name) {
 }
 
 bool is_keyword_byte(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         c == '_' || c == '.';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '.';
 }
 
 std::size_t skip_spaces(std::string_view text, std::size_t i) {
@@ -89,8 +89,7 @@ void parse_variable_line(Package& package, const std::string& name, std::string_
 void set_text_field(std::optional<std::string>& field, const char* field_name, Package& package,
                     std::string_view raw, const std::string& path) {
   if (field) {
-    fatal(FatalChannel::verbose_error, "%s field occurs twice in '%s'\n", field_name,
-          path.c_str());
+    fatal(FatalChannel::verbose_error, "%s field occurs twice in '%s'\n", field_name, path.c_str());
   }
   field = trim_and_sub(package, raw, path);
 }

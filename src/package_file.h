@@ -14,9 +14,9 @@
 
 // Which optional fields are skipped while a file is read.
 struct ParseSwitches {
-  bool ignore_requires = false;          // Requires lines are skipped silently
-  bool ignore_private_libs = true;       // Libs.private counts as an unknown keyword
-  bool ignore_requires_private = true;   // Requires.private lines are skipped silently
+  bool ignore_requires = false;         // Requires lines are skipped silently
+  bool ignore_private_libs = true;      // Libs.private counts as an unknown keyword
+  bool ignore_requires_private = true;  // Requires.private lines are skipped silently
 };
 
 // Reads the package file at path. Returns null when it cannot be opened

@@ -54,8 +54,8 @@ bool check_version(const Requirement& entry, const Package& package) {
     return true;
   }
   verbose_error("Requested '%s %s %s' but version of %s is %s\n", entry.name.c_str(),
-                comparison_to_str(entry.comparison), entry.version->c_str(),
-                package.name->c_str(), package.version->c_str());
+                comparison_to_str(entry.comparison), entry.version->c_str(), package.name->c_str(),
+                package.version->c_str());
   if (package.url) {
     verbose_error("You may find new versions of %s at %s\n", package.name->c_str(),
                   package.url->c_str());
@@ -158,8 +158,7 @@ bool pkg_uninstalled(const Package& package) {
 }
 
 bool process_package_args(const std::string& text, std::vector<Package*>& packages, FILE* log) {
-  std::vector<Requirement> requested =
-      parse_module_list(nullptr, text, "(command line arguments)");
+  std::vector<Requirement> requested = parse_module_list(nullptr, text, "(command line arguments)");
   if (requested.empty()) {
     fprintf(stderr, "Must specify package names on the command line\n");
     return false;

@@ -1,6 +1,7 @@
 #include "string_table.h"
 
-StringTable::StringTable() : table_(g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free)) {}
+StringTable::StringTable()
+    : table_(g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free)) {}
 
 StringTable::~StringTable() { g_hash_table_destroy(table_); }
 
