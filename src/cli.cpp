@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "ascii.h"
 #include "build_config.h"
 #include "diagnostics.h"
 #include "package.h"
@@ -99,39 +100,41 @@ void record_version_option(std::optional<std::string>& required, const gchar* va
   version_opt_set = 1;
 }
 
+// Output options that only set their switch.
+struct SwitchOption {
+  const char* name;
+  int* want;
+};
+
+const SwitchOption switch_options[] = {
+    {"--version", &want_my_version},
+    {"--modversion", &want_version},
+    {"--exists", &want_exists},
+    {"--print-variables", &want_variable_list},
+    {"--uninstalled", &want_uninstalled},
+    {"--list-all", &want_list},
+    {"--print-provides", &want_provides},
+    {"--print-requires", &want_requires},
+    {"--print-requires-private", &want_requires_private},
+};
+
 void record_output_option(const char* option, const gchar* value) {
   if (std::uint8_t bits = flags_option_bits(option)) {
     pkg_flags |= bits;
-  } else if (is(option, "--version")) {
-    want_my_version = 1;
-  } else if (is(option, "--modversion")) {
-    want_version = 1;
   } else if (is(option, "--variable")) {
     variable_name = value;
-  } else if (is(option, "--exists")) {
-    want_exists = 1;
-  } else if (is(option, "--print-variables")) {
-    want_variable_list = 1;
-  } else if (is(option, "--uninstalled")) {
-    want_uninstalled = 1;
   } else if (is(option, "--atleast-version")) {
     record_version_option(required_atleast_version, value);
   } else if (is(option, "--exact-version")) {
     record_version_option(required_exact_version, value);
   } else if (is(option, "--max-version")) {
     record_version_option(required_max_version, value);
-  } else if (is(option, "--list-all")) {
-    want_list = 1;
-  } else if (is(option, "--print-provides")) {
-    want_provides = 1;
-  } else if (is(option, "--print-requires")) {
-    want_requires = 1;
-  } else if (is(option, "--print-requires-private")) {
-    want_requires_private = 1;
+  } else {
+    for (const SwitchOption& switch_option : switch_options) {
+      if (is(option, switch_option.name)) *switch_option.want = 1;
+    }
   }
 }
-
-bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool env_is_set(const char* name) { return std::getenv(name) != nullptr; }
 
@@ -279,7 +282,7 @@ gboolean output_opt_cb(const gchar* option_name, const gchar* value, gpointer, G
 gboolean define_variable_cb(const gchar*, const gchar* value, gpointer, GError**) noexcept {
   std::string argument = value;
   std::size_t name_start = 0;
-  while (name_start < argument.size() && is_c_space(argument[name_start])) ++name_start;
+  while (name_start < argument.size() && is_space(argument[name_start])) ++name_start;
   std::size_t name_end = argument.find_first_of("= ", name_start);
   if (name_end == std::string::npos) name_end = argument.size();
   std::size_t value_start = argument.find_first_not_of("= ", name_end);

@@ -126,7 +126,8 @@ std::string packages_get_flags(const std::vector<Package*>& packages, std::uint8
     result += section;
   };
   bool private_libs = !ignore_private_libs;
-  if (mask & CFLAGS_OTHER) add_section("adding CFLAGS_OTHER string \"%s\"\n", CFLAGS_OTHER, false, true);
+  if (mask & CFLAGS_OTHER)
+    add_section("adding CFLAGS_OTHER string \"%s\"\n", CFLAGS_OTHER, false, true);
   if (mask & CFLAGS_I) add_section("adding CFLAGS_I string \"%s\"\n", CFLAGS_I, true, true);
   if (mask & LIBS_L) add_section("adding LIBS_L string \"%s\"\n", LIBS_L, true, private_libs);
   if (mask & (LIBS_OTHER | LIBS_l)) {

@@ -14,8 +14,6 @@ void consume_paired_line_end(FILE* stream, int line_end) {
 
 }  // namespace
 
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 bool read_one_line(FILE* stream, std::string& line) {
   line.clear();
   std::size_t taken = 0;

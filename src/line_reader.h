@@ -12,13 +12,12 @@
 #include <string>
 #include <string_view>
 
+#include "ascii.h"
+
 // Reads the next logical line into line (replacing its contents). Returns
 // true when at least one byte was taken from the stream, false at its end.
 // A read error counts as the end of the stream.
 bool read_one_line(FILE* stream, std::string& line);
-
-// Whitespace: space, tab, line feed, vertical tab, form feed, carriage return.
-bool is_space(char c);
 
 // The text without its leading and trailing whitespace.
 std::string trim_string(std::string_view text);

@@ -130,7 +130,9 @@ void print_package_list() {
   ignore_requires = true;
   ignore_requires_private = true;
   std::size_t max_len = 0;
-  package_locations().for_each([&](const char* stem, const char*) { max_len_foreach(stem, max_len); });
+  package_locations().for_each(
+      [&](const char* stem, const char*) { max_len_foreach(stem, max_len); });
   std::size_t width = max_len + 1;
-  package_locations().for_each([&](const char* stem, const char*) { packages_foreach(stem, width); });
+  package_locations().for_each(
+      [&](const char* stem, const char*) { packages_foreach(stem, width); });
 }

@@ -49,10 +49,7 @@ const Keyword* find_keyword(std::string_view name) {
   return nullptr;
 }
 
-bool is_keyword_byte(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '.';
-}
+bool is_keyword_byte(char c) { return is_letter(c) || is_digit(c) || c == '_' || c == '.'; }
 
 std::size_t skip_spaces(std::string_view text, std::size_t i) {
   while (i < text.size() && is_space(text[i])) ++i;

@@ -49,8 +49,7 @@ void index_entry(const std::string& dir_prefix, const char* entry_name) {
   debug_spew("File '%s' appears to be a .qx file\n", entry_name);
   std::string stem(entry_name, std::char_traits<char>::length(entry_name) - 3);
   if (locations.contains(stem)) {
-    debug_spew("File '%s' ignored, we already know about package '%s'\n", entry_name,
-               stem.c_str());
+    debug_spew("File '%s' ignored, we already know about package '%s'\n", entry_name, stem.c_str());
     return;
   }
   std::string path = dir_prefix + "/" + entry_name;

@@ -49,10 +49,9 @@ void check_requirement_versions(const Package& package) {
     if (entry == package.requirements_by_name.end()) continue;
     const Requirement& wanted = *entry->second;
     if (satisfies(wanted.comparison, required->version, wanted.version)) continue;
-    verbose_error("Package '%s' requires '%s %s %s' but version of %s is %s\n",
-                  package.key.c_str(), required->key.c_str(),
-                  comparison_to_str(wanted.comparison), wanted.version->c_str(),
-                  required->key.c_str(), required->version->c_str());
+    verbose_error("Package '%s' requires '%s %s %s' but version of %s is %s\n", package.key.c_str(),
+                  required->key.c_str(), comparison_to_str(wanted.comparison),
+                  wanted.version->c_str(), required->key.c_str(), required->version->c_str());
     if (required->url) {
       verbose_error("You may find new versions of %s at %s\n", or_null_text(required->name),
                     required->url->c_str());
@@ -78,8 +77,8 @@ void check_conflicts(Package& package) {
             "Version %s of %s creates a conflict.\n(%s %s %s conflicts with %s %s)\n",
             or_null_text(candidate->version), candidate->key.c_str(), conflict.name.c_str(),
             comparison_to_str(conflict.comparison),
-            conflict.version ? conflict.version->c_str() : "(any)",
-            conflict.owner->key.c_str(), or_null_text(conflict.owner->version));
+            conflict.version ? conflict.version->c_str() : "(any)", conflict.owner->key.c_str(),
+            or_null_text(conflict.owner->version));
     }
   }
 }
@@ -142,14 +141,12 @@ void remove_flags(std::vector<Flag>& flags, Drop drop) {
 
 void strip_system_flags(Package& package) {
   std::vector<std::string> include_dirs = system_include_dirs();
-  remove_flags(package.cflags, [&](const Flag& flag) {
-    return drop_system_include(package, flag, include_dirs);
-  });
+  remove_flags(package.cflags,
+               [&](const Flag& flag) { return drop_system_include(package, flag, include_dirs); });
   std::vector<std::string> library_dirs =
       system_dirs("QUARNIX_SYSTEM_LIBRARY_PATH", QUARNIX_SYSTEM_LIBRARY_PATH);
-  remove_flags(package.libs, [&](const Flag& flag) {
-    return drop_system_library(package, flag, library_dirs);
-  });
+  remove_flags(package.libs,
+               [&](const Flag& flag) { return drop_system_library(package, flag, library_dirs); });
 }
 
 }  // namespace

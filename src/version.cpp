@@ -6,11 +6,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "ascii.h"
+
 namespace {
 
-// The C locale's classes; no other byte is a digit or a letter.
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_segment_byte(char c) { return is_digit(c) || is_letter(c); }
 
 const char* skip_separators(const char* p) {

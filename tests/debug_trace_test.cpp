@@ -69,6 +69,30 @@ class TraceFixture : public ::testing::Test {
            top_path() + "'\n";
   }
 
+  // Loading dep (after its quiet uninstalled probe) and its verification,
+  // which drops its system directories.
+  std::string dep_load_trace() const {
+    return "Looking for package 'dep'\n"
+           "Looking for package 'dep-uninstalled'\n"
+           "Reading 'dep' from file '" +
+           dep_path() +
+           "'\n"
+           "Parsing package file '" +
+           dep_path() +
+           "'\n"
+           "  line>Name: Dep\n"
+           "  line>Description: What top needs\n"
+           "  line>Version: 2.0\n"
+           "  line>Cflags: -I/usr/include -I/opt/dep/include\n"
+           "  line>Libs: -L/usr/lib -L/opt/dep/lib -lcommon -ldep\n"
+           "Path position of 'dep' is 1\n"
+           "Adding 'dep' to list of known packages\n"
+           "Package dep has -I/usr/include in Cflags\n"
+           "Removing -I/usr/include from cflags for dep\n"
+           "Package dep has -L /usr/lib in Libs\n"
+           "Removing -L /usr/lib from libs for dep\n";
+  }
+
   // Loading top, which loads dep (each after its quiet uninstalled probe),
   // and dep's verification, which drops its system directories.
   std::string load_trace() const {
@@ -90,26 +114,8 @@ class TraceFixture : public ::testing::Test {
            "  line>Libs: -L${prefix}/lib -ltop -lcommon\n"
            "Path position of 'top' is 2\n"
            "Adding 'top' to list of known packages\n"
-           "Searching for 'top' requirement 'dep'\n"
-           "Looking for package 'dep'\n"
-           "Looking for package 'dep-uninstalled'\n"
-           "Reading 'dep' from file '" +
-           dep_path() +
-           "'\n"
-           "Parsing package file '" +
-           dep_path() +
-           "'\n"
-           "  line>Name: Dep\n"
-           "  line>Description: What top needs\n"
-           "  line>Version: 2.0\n"
-           "  line>Cflags: -I/usr/include -I/opt/dep/include\n"
-           "  line>Libs: -L/usr/lib -L/opt/dep/lib -lcommon -ldep\n"
-           "Path position of 'dep' is 1\n"
-           "Adding 'dep' to list of known packages\n"
-           "Package dep has -I/usr/include in Cflags\n"
-           "Removing -I/usr/include from cflags for dep\n"
-           "Package dep has -L /usr/lib in Libs\n"
-           "Removing -L /usr/lib from libs for dep\n";
+           "Searching for 'top' requirement 'dep'\n" +
+           dep_load_trace();
   }
 
   // The start-up lines of QUARNIX_DEBUG_SPEW, before the options are read.
@@ -230,26 +236,8 @@ TEST_F(TraceFixture, MissingPackageBetweenTraceLines) {
                 "Package nosuch was not found in the quarnix search path.\n"
                 "Perhaps you should add the directory containing `nosuch.qx'\n"
                 "to the QUARNIX_PATH environment variable\n"
-                "No package 'nosuch' found\n"
-                "Looking for package 'dep'\n"
-                "Looking for package 'dep-uninstalled'\n"
-                "Reading 'dep' from file '" +
-                dep_path() +
-                "'\n"
-                "Parsing package file '" +
-                dep_path() +
-                "'\n"
-                "  line>Name: Dep\n"
-                "  line>Description: What top needs\n"
-                "  line>Version: 2.0\n"
-                "  line>Cflags: -I/usr/include -I/opt/dep/include\n"
-                "  line>Libs: -L/usr/lib -L/opt/dep/lib -lcommon -ldep\n"
-                "Path position of 'dep' is 1\n"
-                "Adding 'dep' to list of known packages\n"
-                "Package dep has -I/usr/include in Cflags\n"
-                "Removing -I/usr/include from cflags for dep\n"
-                "Package dep has -L /usr/lib in Libs\n"
-                "Removing -L /usr/lib from libs for dep\n");
+                "No package 'nosuch' found\n" +
+                dep_load_trace());
 }
 
 }  // namespace
