@@ -6,7 +6,7 @@ bool is_line_end(int c) { return c == '\n' || c == '\r'; }
 
 // After a line end, consumes the byte that pairs with it (CR LF or LF CR).
 void consume_paired_line_end(FILE* stream, int line_end) {
-  int next = getc(stream);
+  int next = getc_unlocked(stream);
   if (next == EOF) return;
   bool pairs = (line_end == '\r' && next == '\n') || (line_end == '\n' && next == '\r');
   if (!pairs) ungetc(next, stream);
@@ -20,7 +20,7 @@ bool read_one_line(FILE* stream, std::string& line) {
   bool escaped = false;
   bool in_comment = false;
   for (;;) {
-    int c = getc(stream);
+    int c = getc_unlocked(stream);
     if (c == EOF) {
       if (escaped) line += '\\';
       return taken > 0;
