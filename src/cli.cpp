@@ -9,6 +9,7 @@
 #include "build_config.h"
 #include "diagnostics.h"
 #include "package.h"
+#include "platform.h"
 #include "search_path.h"
 #include "switches.h"
 #include "variables.h"
@@ -135,8 +136,6 @@ void record_output_option(const char* option, const gchar* value) {
     }
   }
 }
-
-bool env_is_set(const char* name) { return std::getenv(name) != nullptr; }
 
 struct OptionContextDeleter {
   void operator()(GOptionContext* context) const { g_option_context_free(context); }

@@ -9,13 +9,10 @@
 #include "flag_fields.h"
 #include "line_reader.h"
 #include "module_list.h"
+#include "platform.h"
 #include "substitution.h"
 
 namespace {
-
-struct FileCloser {
-  void operator()(FILE* file) const { fclose(file); }
-};
 
 using FieldHandler = void (*)(Package&, std::string_view, const std::string&);
 
@@ -129,7 +126,7 @@ void parse_line(Package& package, std::string_view line, const std::string& path
 }
 
 std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitches switches) {
-  std::unique_ptr<FILE, FileCloser> file(fopen(path.c_str(), "r"));
+  FileHandle file(fopen(path.c_str(), "r"));
   if (!file) {
     verbose_error("Failed to open '%s': %s\n", path.c_str(), g_strerror(errno));
     return nullptr;

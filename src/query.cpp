@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 
 #include "cli.h"
 #include "diagnostics.h"
@@ -10,15 +9,12 @@
 #include "loader.h"
 #include "module_list.h"
 #include "package.h"
+#include "platform.h"
 #include "registry.h"
 #include "variables.h"
 #include "version.h"
 
 namespace {
-
-struct FileCloser {
-  void operator()(FILE* file) const { fclose(file); }
-};
 
 void apply_version_options(Requirement& entry) {
   const std::optional<std::string>* required = nullptr;
@@ -139,10 +135,10 @@ int print_output(const std::vector<Package*>& packages) {
   return EXIT_SUCCESS;
 }
 
-std::unique_ptr<FILE, FileCloser> open_log() {
+FileHandle open_log() {
   const char* log_path = std::getenv("QUARNIX_LOG");
   if (!log_path) return nullptr;
-  std::unique_ptr<FILE, FileCloser> log(fopen(log_path, "a"));
+  FileHandle log(fopen(log_path, "a"));
   if (!log) fatal(FatalChannel::standard_error, "Cannot open log file: %s\n", log_path);
   return log;
 }
@@ -186,7 +182,7 @@ int run_query(const std::string& package_args) {
     print_package_list();
     return EXIT_SUCCESS;
   }
-  std::unique_ptr<FILE, FileCloser> log = open_log();
+  FileHandle log = open_log();
   std::vector<Package*> packages;
   bool all_found = process_package_args(package_args, packages, log.get());
   log.reset();

@@ -1,7 +1,5 @@
 #include "verify.h"
 
-#include <glib.h>
-
 #include <cstdlib>
 #include <deque>
 
@@ -9,11 +7,10 @@
 #include "diagnostics.h"
 #include "flags.h"
 #include "package.h"
+#include "platform.h"
 #include "version.h"
 
 namespace {
-
-bool env_is_set(const char* name) { return std::getenv(name) != nullptr; }
 
 const char* or_null_text(const std::optional<std::string>& text) {
   return text ? text->c_str() : "(null)";
@@ -152,9 +149,7 @@ void strip_system_flags(Package& package) {
 }  // namespace
 
 void add_env_variable_to_list(std::vector<std::string>& list, const std::string& text) {
-  gchar** fields = g_strsplit(text.c_str(), ":", 0);
-  for (gchar** field = fields; *field != nullptr; ++field) list.emplace_back(*field);
-  g_strfreev(fields);
+  for (std::string& field : split_fields(text, ":")) list.push_back(std::move(field));
 }
 
 void verify_package(Package& package) {

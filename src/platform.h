@@ -1,0 +1,22 @@
+// Small wrappers over the C library and GLib that several files share.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct FileCloser {
+  void operator()(FILE* file) const { fclose(file); }
+};
+
+// An open stdio stream, closed when the handle goes.
+using FileHandle = std::unique_ptr<FILE, FileCloser>;
+
+// Whether an environment variable is present, even with an empty value.
+inline bool env_is_set(const char* name) { return std::getenv(name) != nullptr; }
+
+// The fields of text between every occurrence of separator, empty fields
+// included; an empty text has none.
+std::vector<std::string> split_fields(const std::string& text, const char* separator);
