@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <utility>
 
 #include "ascii.h"
 #include "build_config.h"
@@ -40,6 +42,11 @@ namespace {
 
 // GLib stores the argument of --atleast-quarnix-version here.
 gchar* quarnix_version_arg = nullptr;
+
+// A fatal condition that a harness turned into an exception inside an option
+// callback; it is rethrown once GLib's parser has returned, so that no
+// exception crosses GLib's frames.
+std::exception_ptr pending_fatal;
 
 // An output option: a callback entry, with a required argument when arg
 // describes one.
@@ -171,7 +178,12 @@ std::optional<std::string> parse_command_line(int argc, char** argv) {
   std::unique_ptr<GOptionContext, OptionContextDeleter> context(g_option_context_new(nullptr));
   g_option_context_add_main_entries(context.get(), options_table, nullptr);
   GError* error = nullptr;
-  if (!g_option_context_parse(context.get(), &argc, &argv, &error)) {
+  bool parsed = g_option_context_parse(context.get(), &argc, &argv, &error);
+  if (pending_fatal) {
+    g_clear_error(&error);
+    std::rethrow_exception(std::exchange(pending_fatal, nullptr));
+  }
+  if (!parsed) {
     fprintf(stderr, "%s\n", error->message);
     g_error_free(error);
     return std::nullopt;
@@ -278,7 +290,9 @@ gboolean output_opt_cb(const gchar* option_name, const gchar* value, gpointer, G
   return TRUE;
 }
 
-gboolean define_variable_cb(const gchar*, const gchar* value, gpointer, GError**) noexcept {
+namespace {
+
+void define_variable(const gchar* value) {
   std::string argument = value;
   std::size_t name_start = 0;
   while (name_start < argument.size() && is_space(argument[name_start])) ++name_start;
@@ -291,7 +305,19 @@ gboolean define_variable_cb(const gchar*, const gchar* value, gpointer, GError**
   }
   define_global_variable(argument.substr(name_start, name_end - name_start),
                          argument.substr(value_start));
-  return TRUE;
+}
+
+}  // namespace
+
+gboolean define_variable_cb(const gchar*, const gchar* value, gpointer, GError** error) noexcept {
+  try {
+    define_variable(value);
+    return TRUE;
+  } catch (...) {
+    pending_fatal = std::current_exception();
+    g_set_error_literal(error, G_OPTION_ERROR, G_OPTION_ERROR_FAILED, "fatal condition");
+    return FALSE;
+  }
 }
 
 StartUp start_up(int argc, char** argv) {

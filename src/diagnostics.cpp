@@ -10,11 +10,18 @@ gboolean want_stdout_errors = FALSE;
 
 namespace {
 
-void write_message(const char* format, va_list args) {
-  gchar* text = g_strdup_vprintf(format, args);
+FatalHandler fatal_handler = nullptr;
+
+// Writes a message on the channels' stream and flushes it at once.
+void write_text(const char* text) {
   FILE* stream = want_stdout_errors ? stdout : stderr;
   fputs(text, stream);
   fflush(stream);
+}
+
+void write_message(const char* format, va_list args) {
+  gchar* text = g_strdup_vprintf(format, args);
+  write_text(text);
   g_free(text);
 }
 
@@ -47,11 +54,26 @@ void verbose_error(const char* format, ...) {
 void fatal(FatalChannel channel, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  if (channel == FatalChannel::standard_error) {
-    vfprintf(stderr, format, args);
-  } else if (want_verbose_errors) {
-    write_message(format, args);
-  }
+  gchar* text = g_strdup_vprintf(format, args);
   va_end(args);
+  std::string message = text;
+  g_free(text);
+  if (fatal_handler) fatal_handler(channel, message);
+  if (channel == FatalChannel::standard_error) {
+    fputs(message.c_str(), stderr);
+    fflush(stderr);
+  } else if (want_verbose_errors) {
+    write_text(message.c_str());
+  }
   exit(EXIT_FAILURE);
+}
+
+FatalHandler set_fatal_handler(FatalHandler handler) {
+  FatalHandler previous = fatal_handler;
+  fatal_handler = handler;
+  return previous;
+}
+
+void throw_fatal_error(FatalChannel channel, const std::string& message) {
+  throw FatalError(channel, message);
 }

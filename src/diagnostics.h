@@ -10,6 +10,9 @@
 
 #include <glib.h>
 
+#include <stdexcept>
+#include <string>
+
 // Channel switches; plain gboolean so that the option table can set them.
 extern gboolean want_debug_spew;
 extern gboolean want_verbose_errors;
@@ -22,5 +25,44 @@ void verbose_error(const char* format, ...) G_GNUC_PRINTF(1, 2);
 // printing is on), or straight to standard error whatever the settings.
 enum class FatalChannel { verbose_error, standard_error };
 
-// Prints the message on the given channel and ends the process with status 1.
+// Prints the message on the given channel and ends the process with status 1,
+// unless a fatal handler takes over (below).
 [[noreturn]] void fatal(FatalChannel channel, const char* format, ...) G_GNUC_PRINTF(2, 3);
+
+// A harness (a test, a fuzz target, the package-file checker) can regain
+// control from a fatal condition. An installed handler receives the channel
+// and the formatted message in place of the printing and the exit; it leaves
+// by throwing. Should it return, the message is printed and the process ends
+// as without a handler. The tool itself installs none.
+using FatalHandler = void (*)(FatalChannel channel, const std::string& message);
+
+// Installs handler (null removes it); returns the one installed before.
+FatalHandler set_fatal_handler(FatalHandler handler);
+
+// What throw_fatal_error throws: the message fatal would have printed.
+class FatalError : public std::runtime_error {
+ public:
+  FatalError(FatalChannel channel, const std::string& message)
+      : std::runtime_error(message), channel_(channel) {}
+  FatalChannel channel() const { return channel_; }
+  int status() const { return 1; }
+
+ private:
+  FatalChannel channel_;
+};
+
+// A fatal handler that throws FatalError.
+[[noreturn]] void throw_fatal_error(FatalChannel channel, const std::string& message);
+
+// Installs throw_fatal_error for the scope's lifetime, then restores the
+// handler that was there before.
+class ScopedFatalThrow {
+ public:
+  ScopedFatalThrow() : previous_(set_fatal_handler(throw_fatal_error)) {}
+  ~ScopedFatalThrow() { set_fatal_handler(previous_); }
+  ScopedFatalThrow(const ScopedFatalThrow&) = delete;
+  ScopedFatalThrow& operator=(const ScopedFatalThrow&) = delete;
+
+ private:
+  FatalHandler previous_;
+};

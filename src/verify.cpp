@@ -46,14 +46,15 @@ void check_requirement_versions(const Package& package) {
     if (entry == package.requirements_by_name.end()) continue;
     const Requirement& wanted = *entry->second;
     if (satisfies(wanted.comparison, required->version, wanted.version)) continue;
-    verbose_error("Package '%s' requires '%s %s %s' but version of %s is %s\n", package.key.c_str(),
-                  required->key.c_str(), comparison_to_str(wanted.comparison),
-                  wanted.version->c_str(), required->key.c_str(), required->version->c_str());
+    std::string hint;
     if (required->url) {
-      verbose_error("You may find new versions of %s at %s\n", or_null_text(required->name),
-                    required->url->c_str());
+      hint = std::string("You may find new versions of ") + or_null_text(required->name) + " at " +
+             *required->url + "\n";
     }
-    exit(EXIT_FAILURE);
+    fatal(FatalChannel::verbose_error, "Package '%s' requires '%s %s %s' but version of %s is %s\n%s",
+          package.key.c_str(), required->key.c_str(), comparison_to_str(wanted.comparison),
+          wanted.version->c_str(), required->key.c_str(), required->version->c_str(),
+          hint.c_str());
   }
 }
 
