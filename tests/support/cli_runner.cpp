@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,13 +49,21 @@ std::vector<char*> c_strings(std::vector<std::string>& texts) {
   return pointers;
 }
 
-// Reads both pipes to their ends without letting either fill up.
-void drain(int out_fd, int err_fd, RunResult& result) {
+// Reads both pipes (a negative descriptor is skipped) to their ends without
+// letting either fill up; kills the child when the deadline passes.
+void drain(int out_fd, int err_fd, RunResult& result, pid_t pid, int timeout_seconds) {
   pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
-  int open_count = 2;
+  int open_count = (out_fd >= 0) + (err_fd >= 0);
+  int wait_ms = timeout_seconds > 0 ? timeout_seconds * 1000 : -1;
   while (open_count > 0) {
-    if (poll(fds, 2, -1) < 0) continue;
+    int ready = poll(fds, 2, wait_ms);
+    if (ready == 0) {
+      kill(pid, SIGKILL);
+      wait_ms = -1;
+      continue;
+    }
+    if (ready < 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[4096];
@@ -71,9 +81,25 @@ void drain(int out_fd, int err_fd, RunResult& result) {
 
 }  // namespace
 
+// Sets the child's limits and standard output before it runs the program.
+void prepare_child(const RunOptions& options) {
+  if (options.stack_bytes > 0) {
+    rlimit limit{};
+    getrlimit(RLIMIT_STACK, &limit);
+    limit.rlim_cur = options.stack_bytes;
+    if (setrlimit(RLIMIT_STACK, &limit) != 0) _exit(125);
+  }
+  if (!options.stdout_path.empty()) {
+    int out = open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0) _exit(125);
+    dup2(out, STDOUT_FILENO);
+    close(out);
+  }
+}
+
 RunResult run_quarnix(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                      const std::string& cwd) {
-  std::vector<std::string> argv_texts{QUARNIX_BINARY};
+                      const std::string& cwd, const RunOptions& options) {
+  std::vector<std::string> argv_texts{options.program.empty() ? QUARNIX_BINARY : options.program};
   argv_texts.insert(argv_texts.end(), args.begin(), args.end());
   std::vector<std::string> env_texts = env;
   std::vector<char*> argv = c_strings(argv_texts);
@@ -94,6 +120,7 @@ RunResult run_quarnix(const std::vector<std::string>& args, const std::vector<st
     close(err_pipe[1]);
     int devnull = open("/dev/null", O_RDONLY);
     if (devnull >= 0) dup2(devnull, STDIN_FILENO);
+    prepare_child(options);
     if (chdir(cwd.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
@@ -101,7 +128,7 @@ RunResult run_quarnix(const std::vector<std::string>& args, const std::vector<st
   close(out_pipe[1]);
   close(err_pipe[1]);
   RunResult result;
-  drain(out_pipe[0], err_pipe[0], result);
+  drain(out_pipe[0], err_pipe[0], result, pid, options.timeout_seconds);
   int wait_status = 0;
   waitpid(pid, &wait_status, 0);
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)

@@ -2,6 +2,7 @@
 // environment and captures its status and both output streams.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,16 @@ class TempDir {
   std::string path_;
 };
 
+// Limits and redirections for one run; the defaults change nothing.
+struct RunOptions {
+  std::size_t stack_bytes = 0;  // soft stack limit of the child (0: inherited)
+  int timeout_seconds = 0;      // the child is killed after this long (0: never)
+  std::string stdout_path;      // standard output goes to this file instead (e.g. /dev/full)
+  std::string program;          // the binary to run (empty: quarnix)
+};
+
 // Runs quarnix with the arguments, in directory cwd, with exactly the
-// environment entries given ("NAME=value").
+// environment entries given ("NAME=value"). A child killed for its timeout
+// reports 128 + SIGKILL.
 RunResult run_quarnix(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                      const std::string& cwd);
+                      const std::string& cwd, const RunOptions& options = {});
