@@ -320,6 +320,31 @@ gboolean define_variable_cb(const gchar*, const gchar* value, gpointer, GError**
   }
 }
 
+void reset_cli_state() {
+  want_silence_errors = FALSE;
+  want_short_errors = FALSE;
+  want_static_lib_list = FALSE;
+  output_opt_set = 0;
+  pkg_flags = 0;
+  want_my_version = 0;
+  want_version = 0;
+  variable_name.reset();
+  want_exists = 0;
+  version_opt_set = 0;
+  required_atleast_version.reset();
+  required_exact_version.reset();
+  required_max_version.reset();
+  want_variable_list = 0;
+  want_uninstalled = 0;
+  want_list = 0;
+  want_provides = 0;
+  want_requires = 0;
+  want_requires_private = 0;
+  required_quarnix_version.reset();
+  g_free(std::exchange(quarnix_version_arg, nullptr));
+  pending_fatal = nullptr;
+}
+
 StartUp start_up(int argc, char** argv) {
   read_environment();
   std::optional<std::string> package_args = parse_command_line(argc, argv);

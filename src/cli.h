@@ -34,6 +34,9 @@ extern std::optional<std::string> required_quarnix_version;
 // The 28 options, in --help order, followed by GLib's all-zero terminator.
 extern const GOptionEntry options_table[];
 
+// Puts every front-end switch back to its start value.
+void reset_cli_state();
+
 // GLib option callbacks. option_name is the long name with its "--".
 gboolean output_opt_cb(const gchar* option_name, const gchar* value, gpointer data,
                        GError** error) noexcept;

@@ -68,6 +68,13 @@ void fatal(FatalChannel channel, const char* format, ...) {
   exit(EXIT_FAILURE);
 }
 
+void reset_diagnostics_state() {
+  want_debug_spew = FALSE;
+  want_verbose_errors = FALSE;
+  want_stdout_errors = FALSE;
+  fatal_handler = nullptr;
+}
+
 FatalHandler set_fatal_handler(FatalHandler handler) {
   FatalHandler previous = fatal_handler;
   fatal_handler = handler;

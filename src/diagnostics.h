@@ -18,6 +18,9 @@ extern gboolean want_debug_spew;
 extern gboolean want_verbose_errors;
 extern gboolean want_stdout_errors;
 
+// Puts the channel switches and the fatal handler back to their start values.
+void reset_diagnostics_state();
+
 void debug_spew(const char* format, ...) G_GNUC_PRINTF(1, 2);
 void verbose_error(const char* format, ...) G_GNUC_PRINTF(1, 2);
 

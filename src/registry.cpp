@@ -86,6 +86,15 @@ void package_init() {
   for (const std::string& dir : search_dirs()) scan_dir(dir);
 }
 
+void reset_registry_state() {
+  package_init_done = false;
+  packages.clear();
+  loaded.clear();
+  locations.clear();
+  path_positions.clear();
+  scanned_dir_count = 0;
+}
+
 bool ends_in_dotqx(std::string_view name) { return name.size() > 3 && name.ends_with(".qx"); }
 
 bool name_ends_in_uninstalled(std::string_view name) {

@@ -17,6 +17,10 @@
 // in order. Runs once; later calls do nothing.
 void package_init();
 
+// Forgets the index and every loaded package, so that package_init runs
+// again. Packages handed out before become invalid.
+void reset_registry_state();
+
 // Whether name is a package file name: longer than ".qx" and ending in it.
 bool ends_in_dotqx(std::string_view name);
 

@@ -14,6 +14,11 @@ const std::vector<std::string>& search_dirs() { return dirs; }
 
 void init_qx_path() { quarnix_qx_path = QUARNIX_DEFAULT_PATH; }
 
+void reset_search_path_state() {
+  dirs.clear();
+  quarnix_qx_path.clear();
+}
+
 void add_search_dir(const std::string& dir) { dirs.push_back(dir); }
 
 void add_search_dirs(const std::string& path, const std::string& separator) {

@@ -14,6 +14,9 @@ extern std::string quarnix_qx_path;
 // Sets quarnix_qx_path to the default search path fixed at build time.
 void init_qx_path();
 
+// Empties the search directories and the default path.
+void reset_search_path_state();
+
 // Appends one directory.
 void add_search_dir(const std::string& dir);
 

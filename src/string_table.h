@@ -21,6 +21,9 @@ class StringTable {
   // Adds key -> value; an existing value of key is replaced.
   void insert(const std::string& key, const std::string& value);
 
+  // Removes every entry; the table then iterates as a new one would.
+  void clear();
+
   // Calls f(key, value) for every entry, in the hash table's iteration order.
   template <typename F>
   void for_each(F&& f) const {

@@ -6,6 +6,14 @@ bool ignore_requires_private = true;
 bool disable_uninstalled = false;
 std::optional<std::string> qxsysrootdir;
 
+void reset_switches_state() {
+  ignore_requires = false;
+  ignore_private_libs = true;
+  ignore_requires_private = true;
+  disable_uninstalled = false;
+  qxsysrootdir.reset();
+}
+
 void enable_private_libs() { ignore_private_libs = false; }
 void disable_private_libs() { ignore_private_libs = true; }
 void enable_requires() { ignore_requires = false; }

@@ -16,6 +16,9 @@ extern bool disable_uninstalled;
 // QUARNIX_SYSROOT_DIR is set, even to an empty text.
 extern std::optional<std::string> qxsysrootdir;
 
+// Puts every switch back to its start value.
+void reset_switches_state();
+
 void enable_private_libs();
 void disable_private_libs();
 void enable_requires();

@@ -9,6 +9,8 @@ namespace {
 std::unordered_map<std::string, std::string> globals;
 }
 
+void reset_variables_state() { globals.clear(); }
+
 void define_global_variable(const std::string& name, const std::string& value) {
   if (globals.contains(name)) {
     fatal(FatalChannel::verbose_error, "Variable '%s' defined twice globally\n", name.c_str());

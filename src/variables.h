@@ -9,6 +9,9 @@
 
 struct Package;
 
+// Forgets every global variable.
+void reset_variables_state();
+
 // Enters a global variable; a second definition of a name ends the process.
 void define_global_variable(const std::string& name, const std::string& value);
 

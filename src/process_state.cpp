@@ -1,0 +1,17 @@
+#include "process_state.h"
+
+#include "cli.h"
+#include "diagnostics.h"
+#include "registry.h"
+#include "search_path.h"
+#include "switches.h"
+#include "variables.h"
+
+void reset_process_state() {
+  reset_cli_state();
+  reset_diagnostics_state();
+  reset_switches_state();
+  reset_search_path_state();
+  reset_variables_state();
+  reset_registry_state();
+}

@@ -1,0 +1,10 @@
+// The whole process-wide state at once, for harnesses (tests, fuzz targets,
+// the package-file checker) that run the start-up and queries more than once
+// in one process. The tool itself starts once and never resets.
+#pragma once
+
+// Puts every piece of process-wide state back to its start value: the
+// front-end and loading switches, the diagnostics channels and fatal handler,
+// the search directories, the global variables, the index and the cache of
+// loaded packages.
+void reset_process_state();

@@ -1,0 +1,60 @@
+// A harness runs start-up and the query run several times in one process:
+// after reset_process_state each run behaves as in a fresh process.
+#include "process_state.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "cli_runner.h"
+#include "query.h"
+
+namespace {
+
+struct InProcessRun {
+  int status;
+  std::string out;
+};
+
+InProcessRun run_in_process(std::vector<std::string> args) {
+  args.insert(args.begin(), "quarnix");
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  testing::internal::CaptureStdout();
+  StartUp start = start_up(static_cast<int>(args.size()), argv.data());
+  int status = start.exit_status ? *start.exit_status : run_query(start.package_args);
+  fflush(stdout);
+  return {status, testing::internal::GetCapturedStdout()};
+}
+
+TEST(ProcessState, ResetLetsTheSameProcessRunAgain) {
+  TempDir dir;
+  dir.write("qx/a.qx", "x=1\nName: a\nVersion: 1.0\nDescription: A\nRequires: b\nCflags: -DA\n");
+  dir.write("qx/b.qx", "Name: b\nVersion: 2.0\nDescription: B\nCflags: -I/b\n");
+  setenv("QUARNIX_PATH", (dir / "qx").c_str(), 1);
+  setenv("QUARNIX_LIBDIR", "", 1);
+
+  InProcessRun first = run_in_process({"--cflags", "a"});
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.out, "-DA -I/b \n");
+
+  reset_process_state();
+  dir.write("qx/b.qx", "Name: b\nVersion: 3.0\nDescription: B\n");
+  InProcessRun second = run_in_process({"--modversion", "b"});
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(second.out, "3.0\n");
+
+  reset_process_state();
+  InProcessRun third = run_in_process({"--print-variables", "a"});
+  EXPECT_EQ(third.status, 0);
+  EXPECT_EQ(third.out, "x\n");
+  reset_process_state();
+  unsetenv("QUARNIX_PATH");
+  unsetenv("QUARNIX_LIBDIR");
+}
+
+}  // namespace
