@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "diagnostics.h"
+#include "output.h"
 #include "package.h"
 #include "package_file.h"
 #include "registry.h"
@@ -120,8 +121,8 @@ void packages_foreach(const char* stem, std::size_t width) {
   const Package* package = get_package(stem);
   if (!package) return;
   std::size_t padding = width > package->key.size() ? width - package->key.size() : 0;
-  printf("%s%s%s - %s\n", package->key.c_str(), std::string(padding, ' ').c_str(),
-         package->name->c_str(), package->description->c_str());
+  output_printf("%s%s%s - %s\n", package->key.c_str(), std::string(padding, ' ').c_str(),
+                package->name->c_str(), package->description->c_str());
 }
 
 }  // namespace
