@@ -1,8 +1,10 @@
 #include "query.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <unordered_set>
 
 #include "cli.h"
 #include "diagnostics.h"
@@ -42,7 +44,7 @@ void log_request(LogFile* log, const Requirement& entry, const Package* package)
     return;
   }
   log->printf("%s %s %s\n", entry.name.c_str(), comparison_to_str(entry.comparison),
-          entry.version ? entry.version->c_str() : "(null)");
+              entry.version ? entry.version->c_str() : "(null)");
 }
 
 bool check_version(const Requirement& entry, const Package& package) {
@@ -85,7 +87,7 @@ void print_requirement(const Package& package, const Package& required) {
   auto entry = package.requirements_by_name.find(required.key);
   if (entry != package.requirements_by_name.end() && entry->second->comparison != CMP_ANY) {
     output_printf("%s %s %s\n", required.key.c_str(), comparison_to_str(entry->second->comparison),
-           entry->second->version->c_str());
+                  entry->second->version->c_str());
   } else {
     output_printf("%s\n", required.key.c_str());
   }
@@ -149,13 +151,20 @@ std::unique_ptr<LogFile> open_log() {
 void print_hashtable_key(const char* key, const char*) { output_printf("%s\n", key); }
 
 bool pkg_uninstalled(const Package& package) {
-  if (package.uninstalled) return true;
-  return std::any_of(package.requires_.begin(), package.requires_.end(),
-                     [](const Package* required) { return pkg_uninstalled(*required); });
+  std::vector<const Package*> pending{&package};
+  std::unordered_set<const Package*> seen{&package};
+  while (!pending.empty()) {
+    const Package* next = pending.back();
+    pending.pop_back();
+    if (next->uninstalled) return true;
+    for (auto required = next->requires_.rbegin(); required != next->requires_.rend(); ++required) {
+      if (seen.insert(*required).second) pending.push_back(*required);
+    }
+  }
+  return false;
 }
 
-bool process_package_args(const std::string& text, std::vector<Package*>& packages,
-                          LogFile* log) {
+bool process_package_args(const std::string& text, std::vector<Package*>& packages, LogFile* log) {
   std::vector<Requirement> requested = parse_module_list(nullptr, text, "(command line arguments)");
   if (requested.empty()) {
     fprintf(stderr, "Must specify package names on the command line\n");

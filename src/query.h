@@ -18,11 +18,12 @@ int run_query(const std::string& package_args);
 // applying the version options, logging each request to log when it is not
 // null and reporting failures. Fills packages with those found whose version
 // test held, in order; true when every entry passed.
-bool process_package_args(const std::string& text, std::vector<Package*>& packages,
-                          LogFile* log);
+bool process_package_args(const std::string& text, std::vector<Package*>& packages, LogFile* log);
 
 // Prints one variable name of a --print-variables listing.
 void print_hashtable_key(const char* key, const char* value);
 
-// Whether the package, or one it requires, came from an uninstalled file.
+// Whether the package, or one it requires (directly or further down), came
+// from an uninstalled file. Each package is looked at once, so a requirement
+// cycle ends the walk.
 bool pkg_uninstalled(const Package& package);

@@ -102,13 +102,13 @@ TEST_F(OutputError, NothingToWriteCannotFail) {
 
 // A run that fails before printing has lost no output: its own errors only.
 TEST_F(OutputError, FailedRunWithoutOutputReportsOnlyItsErrors) {
-  RunResult result =
-      run({"--modversion", "foo", "missing"}, stdout_to("/dev/full"));
+  RunResult result = run({"--modversion", "foo", "missing"}, stdout_to("/dev/full"));
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "Package missing was not found in the quarnix search path.\n"
-                        "Perhaps you should add the directory containing `missing.qx'\n"
-                        "to the QUARNIX_PATH environment variable\n"
-                        "No package 'missing' found\n");
+  EXPECT_EQ(result.err,
+            "Package missing was not found in the quarnix search path.\n"
+            "Perhaps you should add the directory containing `missing.qx'\n"
+            "to the QUARNIX_PATH environment variable\n"
+            "No package 'missing' found\n");
 }
 
 TEST_F(OutputError, ClosedStandardOutput) {
@@ -125,8 +125,8 @@ TEST_F(OutputError, ClosedStandardOutput) {
 // output are lost and that is reported.
 TEST_F(OutputError, ClosedStandardOutputDoesNotWriteIntoTheLog) {
   std::string log = dir_ / "requests.log";
-  RunResult result = run_closed({"--errors-to-stdout", "--modversion", "missing", "foo"},
-                                {"QUARNIX_LOG=" + log});
+  RunResult result =
+      run_closed({"--errors-to-stdout", "--modversion", "missing", "foo"}, {"QUARNIX_LOG=" + log});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, kClosed);
   EXPECT_EQ(read_file(log), "missing NOT-FOUND\nfoo (any) (null)\n");
@@ -144,7 +144,8 @@ TEST_F(OutputError, UnwritableLogFailsTheRun) {
   RunResult result = run({"--modversion", "foo"}, {}, {"QUARNIX_LOG=/dev/full"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "quarnix: error writing to log file '/dev/full': No space left on device\n");
+  EXPECT_EQ(result.err,
+            "quarnix: error writing to log file '/dev/full': No space left on device\n");
 }
 
 }  // namespace
