@@ -1,5 +1,7 @@
 #include "loader.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -14,6 +16,20 @@
 
 namespace {
 
+// Which file a path names: the same file under different names (relative,
+// absolute, through links) has the same device and inode.
+struct FileId {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FileId&) const = default;
+};
+
+std::optional<FileId> file_id(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileId{info.st_dev, info.st_ino};
+}
+
 // One load in progress. It waits for at most one other load at a time: the
 // probe for its uninstalled variant, or one of its requirements.
 struct Load {
@@ -25,7 +41,10 @@ struct Load {
   bool warn;         // whether a package that cannot be found is reported
   Stage stage = Stage::begin;
   Package* package = nullptr;  // once its file is read and it is cached
-  std::size_t next = 0;        // the requirement being loaded
+  std::string path;            // of that file
+  std::optional<FileId> file;  // identity of path, taken when first asked for
+  bool file_taken = false;
+  std::size_t next = 0;  // the requirement being loaded
   std::vector<Package*> private_packages;
 };
 
@@ -41,6 +60,27 @@ struct Step {
 Step finish(Package* result) { return {true, result, {}, false}; }
 
 Step request(std::string name, bool warn) { return {false, nullptr, std::move(name), warn}; }
+
+const std::optional<FileId>& identity(Load& load) {
+  if (!load.file_taken) {
+    load.file = file_id(load.path);
+    load.file_taken = true;
+  }
+  return load.file;
+}
+
+// The package of a load further up the chain that is reading the file that
+// file_name names, the nearest one first; null when there is none. Without
+// this, a file that requires itself by file name would be read forever.
+Package* file_in_progress(std::vector<Load>& chain, const std::string& file_name) {
+  if (chain.size() < 2) return nullptr;
+  std::optional<FileId> wanted = file_id(file_name);
+  if (!wanted) return nullptr;
+  for (auto load = chain.rbegin() + 1; load != chain.rend(); ++load) {
+    if (load->package && identity(*load) == wanted) return load->package;
+  }
+  return nullptr;
+}
 
 // The key of a package named by its file: from the last '/' (kept) up to the
 // ".qx" ending; without a '/', the base name without ".qx".
@@ -107,6 +147,7 @@ Step read_package(Load& load, const std::string& path, bool is_file_name) {
   parsed->path_position = package_path_position(parsed->key);
   debug_spew("Path position of '%s' is %d\n", parsed->key.c_str(), parsed->path_position);
   debug_spew("Adding '%s' to list of known packages\n", parsed->key.c_str());
+  load.path = path;
   load.package = cache_package(std::move(parsed));
   load.stage = Load::Stage::public_requirements;
   load.next = 0;
@@ -131,8 +172,12 @@ Step locate(Load& load) {
 Step begin(std::vector<Load>& chain) {
   Load& load = chain.back();
   if (Package* cached = find_loaded_package(load.name)) return finish(cached);
+  bool is_file_name = ends_in_dotqx(load.name);
+  if (is_file_name) {
+    if (Package* loading = file_in_progress(chain, load.name)) return finish(loading);
+  }
   debug_spew("Looking for package '%s'\n", load.name.c_str());
-  if (ends_in_dotqx(load.name)) {
+  if (is_file_name) {
     debug_spew("Considering '%s' to be a filename rather than a package name\n", load.name.c_str());
     return read_package(load, load.name, true);
   }
