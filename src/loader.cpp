@@ -2,8 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "diagnostics.h"

@@ -108,6 +108,33 @@ TEST_F(LoadingLoop, EndsForEverySpellingOfTheFileName) {
   }
 }
 
+// The trace of a file name looked up and read, with the lines of the file,
+// up to the search for its one requirement.
+std::string reads(const std::string& name, const std::string& key,
+                  const std::vector<std::string>& lines, const std::string& requirement) {
+  std::string trace = "Looking for package '" + name + "'\n" + "Considering '" + name +
+                      "' to be a filename rather than a package name\n" + "Reading '" + name +
+                      "' from file '" + name + "'\n" + "Parsing package file '" + name + "'\n";
+  for (const std::string& line : lines) trace += "  line>" + line + "\n";
+  return trace + "Path position of '" + key + "' is 0\n" + "Adding '" + key +
+         "' to list of known packages\n" + "Searching for '" + key + "' requirement '" +
+         requirement + "'\n";
+}
+
+// The rest of a --cflags trace whose walks from the requested package meet
+// the package skipped again: the conflict check of the verification, then the
+// two sections over the closure keys.
+std::string cflags_trace(const std::string& skipped, const std::string& keys,
+                         const std::string& flags) {
+  const std::string skip = "Package " + skipped + " already in requires chain, skipping\n";
+  return skip + skip + "  pre-remove: " + keys + "\n" + " post-remove: " + keys + "\n" +
+         "adding CFLAGS_OTHER string \"" + flags + "\"\n" + skip + "  pre-remove: " + keys + "\n" +
+         " post-remove: " + keys + "\n" + " original: " + keys + "\n" + "   sorted: " + keys +
+         "\n" + "adding CFLAGS_I string \"\"\n" + "returning flags string \"" + flags + "\"\n";
+}
+
+const char kVirtual[] = "Adding virtual 'quarnix' package to list of known packages\n";
+
 // The request that meets the file in progress leaves no line of its own,
 // like a cache hit; the closure walks then skip the package that is already
 // in the chain.
@@ -115,27 +142,13 @@ TEST_F(LoadingLoop, SelfRequiringFileTrace) {
   RunResult result = run({"--debug", "--cflags", "{D}/srv/self.qx"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "-DSELF \n");
-  const std::string skip = "Package /self already in requires chain, skipping\n";
   EXPECT_EQ(trace_from_virtual(result.err),
-            d("Adding virtual 'quarnix' package to list of known packages\n"
-              "Looking for package '{D}/srv/self.qx'\n"
-              "Considering '{D}/srv/self.qx' to be a filename rather than a package name\n"
-              "Reading '{D}/srv/self.qx' from file '{D}/srv/self.qx'\n"
-              "Parsing package file '{D}/srv/self.qx'\n"
-              "  line>Name: Self\n"
-              "  line>Version: 1.0\n"
-              "  line>Description: requires itself\n"
-              "  line>Requires: {D}/srv/self.qx\n"
-              "  line>Cflags: -DSELF\n"
-              "  line>Libs: -lself\n"
-              "Path position of '/self' is 0\n"
-              "Adding '/self' to list of known packages\n"
-              "Searching for '/self' requirement '{D}/srv/self.qx'\n") +
-                skip +  // the conflict check of the verification
-                skip + "  pre-remove: /self\n" + " post-remove: /self\n" +
-                "adding CFLAGS_OTHER string \"-DSELF \"\n" + skip + "  pre-remove: /self\n" +
-                " post-remove: /self\n" + " original: /self\n" + "   sorted: /self\n" +
-                "adding CFLAGS_I string \"\"\n" + "returning flags string \"-DSELF \"\n");
+            kVirtual +
+                reads(d("{D}/srv/self.qx"), "/self",
+                      {"Name: Self", "Version: 1.0", "Description: requires itself",
+                       d("Requires: {D}/srv/self.qx"), "Cflags: -DSELF", "Libs: -lself"},
+                      d("{D}/srv/self.qx")) +
+                cflags_trace("/self", "/self", "-DSELF "));
 }
 
 // b is verified while a is still loading: a's lists are still empty then, so
@@ -145,38 +158,17 @@ TEST_F(LoadingLoop, PairRequiringEachOtherTrace) {
   RunResult result = run({"--debug", "--cflags", "a.qx"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "-DA -DB \n");
-  const std::string skip = "Package a already in requires chain, skipping\n";
   EXPECT_EQ(trace_from_virtual(result.err),
-            d("Adding virtual 'quarnix' package to list of known packages\n"
-              "Looking for package 'a.qx'\n"
-              "Considering 'a.qx' to be a filename rather than a package name\n"
-              "Reading 'a.qx' from file 'a.qx'\n"
-              "Parsing package file 'a.qx'\n"
-              "  line>Name: A\n"
-              "  line>Version: 1\n"
-              "  line>Description: about A\n"
-              "  line>Requires: {D}/srv/b.qx >= 1\n"
-              "  line>Cflags: -DA\n"
-              "Path position of 'a' is 0\n"
-              "Adding 'a' to list of known packages\n"
-              "Searching for 'a' requirement '{D}/srv/b.qx'\n"
-              "Looking for package '{D}/srv/b.qx'\n"
-              "Considering '{D}/srv/b.qx' to be a filename rather than a package name\n"
-              "Reading '{D}/srv/b.qx' from file '{D}/srv/b.qx'\n"
-              "Parsing package file '{D}/srv/b.qx'\n"
-              "  line>Name: B\n"
-              "  line>Version: 2\n"
-              "  line>Description: about B\n"
-              "  line>Requires: {D}/srv/a.qx\n"
-              "  line>Cflags: -DB\n"
-              "Path position of '/b' is 0\n"
-              "Adding '/b' to list of known packages\n"
-              "Searching for '/b' requirement '{D}/srv/a.qx'\n") +
-                skip +  // the conflict check of a's verification
-                skip + "  pre-remove: a /b\n" + " post-remove: a /b\n" +
-                "adding CFLAGS_OTHER string \"-DA -DB \"\n" + skip + "  pre-remove: a /b\n" +
-                " post-remove: a /b\n" + " original: a /b\n" + "   sorted: a /b\n" +
-                "adding CFLAGS_I string \"\"\n" + "returning flags string \"-DA -DB \"\n");
+            kVirtual +
+                reads("a.qx", "a",
+                      {"Name: A", "Version: 1", "Description: about A",
+                       d("Requires: {D}/srv/b.qx >= 1"), "Cflags: -DA"},
+                      d("{D}/srv/b.qx")) +
+                reads(d("{D}/srv/b.qx"), "/b",
+                      {"Name: B", "Version: 2", "Description: about B", d("Requires: {D}/srv/a.qx"),
+                       "Cflags: -DB"},
+                      d("{D}/srv/a.qx")) +
+                cflags_trace("a", "a /b", "-DA -DB "));
 }
 
 // Outside such a loop a file name is read on every request, as before.
