@@ -8,6 +8,7 @@
 
 int main(int argc, char** argv) {
   occupy_closed_standard_descriptors();
+  close_standard_output_at_exit();
   StartUp start = start_up(argc, argv);
   int status = start.exit_status ? *start.exit_status : run_query(start.package_args);
   // A result that did not reach standard output is a failure.

@@ -5,12 +5,14 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdlib>
 #include <utility>
 
 namespace {
 
 // errno of the first failed write to standard output; 0 while none failed.
 int standard_output_error = 0;
+bool standard_output_closed = false;
 
 void note_error(int& error, int reason) {
   if (error == 0) error = reason;
@@ -24,6 +26,10 @@ void print_to(FILE* file, int& error, const char* format, va_list args) {
 bool close_stream(FILE* file, int& error) {
   if (fflush(file) != 0) note_error(error, errno);
   bool failed = ferror(file) != 0 || error != 0;
+  // A failure that only another writer saw (GLib printing --help) left no
+  // reason; writing nothing asks the descriptor again, which tells for a
+  // full device or a closed descriptor.
+  if (failed && error == 0 && write(fileno(file), "", 0) < 0) note_error(error, errno);
   if (fclose(file) != 0) {
     note_error(error, errno);
     failed = true;
@@ -63,9 +69,17 @@ void note_output_failure(FILE* stream) {
 }
 
 bool close_standard_output() {
+  standard_output_closed = true;
   if (close_stream(stdout, standard_output_error)) return true;
   report_failure("standard output", standard_output_error);
   return false;
+}
+
+void close_standard_output_at_exit() {
+  std::atexit([] {
+    // exit may not be called again from here; _exit ends at once.
+    if (!standard_output_closed && !close_standard_output()) _exit(EXIT_FAILURE);
+  });
 }
 
 void occupy_closed_standard_descriptors() {
@@ -73,7 +87,10 @@ void occupy_closed_standard_descriptors() {
   occupy_if_closed(STDERR_FILENO);
 }
 
-void reset_output_state() { standard_output_error = 0; }
+void reset_output_state() {
+  standard_output_error = 0;
+  standard_output_closed = false;
+}
 
 LogFile::LogFile(const std::string& path) : file_(fopen(path.c_str(), "a")), path_(path) {}
 

@@ -23,6 +23,11 @@ void note_output_failure(FILE* stream);
 // Called once, at the end of the process; nothing is written after it.
 bool close_standard_output();
 
+// Makes an exit that does not pass through close_standard_output (GLib's
+// --help, a fatal condition) close standard output all the same; when a
+// write to it failed, that exit reports it and its status becomes 1.
+void close_standard_output_at_exit();
+
 // Keeps descriptors 1 and 2 taken when the process starts with them closed,
 // by a descriptor on /dev/null open for reading only: writes to them still
 // fail (and are reported), and no file opened later (the log) can take

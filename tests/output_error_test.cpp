@@ -43,6 +43,7 @@ class OutputError : public testing::Test {
     std::string many;
     for (int i = 0; i < 2000; ++i) many += " -DBIG" + std::to_string(i);
     dir_.write("d/big.qx", "Name: Big\nVersion: 2\nDescription: about Big\nCflags:" + many + "\n");
+    dir_.write("broken.qx", "Version: 1\nDescription: has no Name\n");
   }
 
   std::vector<std::string> env(const std::vector<std::string>& extra = {}) const {
@@ -82,6 +83,11 @@ TEST_F(OutputError, FullDeviceFailsEveryPrintingOutput) {
       {"--cflags", "big"},
       {"--print-errors", "--errors-to-stdout", "--exists", "missing"},
       {"--debug", "--errors-to-stdout", "--modversion", "foo"},
+      // GLib prints the help and ends the process itself.
+      {"--help"},
+      // A fatal condition ends the process where it is met; its message,
+      // meant for standard output, is lost.
+      {"--errors-to-stdout", "--cflags", "broken.qx"},
   };
   for (const Args& args : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
@@ -112,7 +118,7 @@ TEST_F(OutputError, FailedRunWithoutOutputReportsOnlyItsErrors) {
 }
 
 TEST_F(OutputError, ClosedStandardOutput) {
-  for (const Args& args : std::vector<Args>{{"--modversion", "foo"}, {"--version"}}) {
+  for (const Args& args : std::vector<Args>{{"--modversion", "foo"}, {"--version"}, {"--help"}}) {
     SCOPED_TRACE(testing::PrintToString(args));
     RunResult result = run_closed(args);
     EXPECT_EQ(result.status, 1);
