@@ -37,11 +37,11 @@ Package* next_requirement(Frame& frame, bool include_private) {
 
 enum WalkMark : std::uint8_t { unmet = 0, entered = 1, finished = 2 };
 
-// A depth-first walk that meets every package object once, and stops when it
-// meets a package on its own chain again: a requirement cycle. It lists the
-// packages as it enters them (first_to_last: requirements taken in list
-// order) or as it finishes them (requirements taken from the last to the
-// first). Its marks go when it does.
+// A depth-first walk that meets every package object once and gives up when
+// it meets a package on its own chain again: a requirement cycle. It lists
+// the packages as it enters them, taking requirements in list order
+// (pre_order_first_to_last), or as it finishes them, taking requirements from
+// the last to the first (post_order_last_to_first). Its marks go with it.
 class WalkOnce {
  public:
   enum Order { pre_order_first_to_last, post_order_last_to_first };
@@ -99,12 +99,15 @@ class WalkOnce {
   std::vector<Package*> met_;
 };
 
-// The full expansion, read backwards, meets each package first at its last
-// occurrence; without a cycle, a package met again has had its whole
-// expansion met already. So the packages in the order in which a walk that
-// takes everything from the back finishes them are the last occurrences of
-// each package object in reverse. Keeping the first of each key there and
-// reversing again is what the removal of repeats does to the full expansion.
+// Read backwards, the expansion over every path takes the requested packages
+// and each requirement list from the back and puts each package after its
+// own expansion; so it meets every package first at the package's last
+// occurrence. Without a cycle, a package met again has had its whole
+// expansion met already, and skipping it loses no first meeting: the order in
+// which the walk below finishes the packages is that of their last
+// occurrences, reversed. Keeping the first of each key there and reversing
+// again is what the removal of repeats (the last of each key stays) does to
+// the expansion over every path.
 std::optional<std::vector<Package*>> closure_walked_once(const std::vector<Package*>& packages,
                                                          bool include_private) {
   WalkOnce walk(include_private, WalkOnce::post_order_last_to_first);
@@ -244,7 +247,6 @@ std::vector<Package*> packages_closure(const std::vector<Package*>& packages,
 
 std::vector<Package*> package_list_strip_duplicates(const std::vector<Package*>& list) {
   std::unordered_set<std::string_view> seen;
-  seen.reserve(list.size());
   std::vector<Package*> kept;
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
     if (seen.insert((*it)->key).second) {
