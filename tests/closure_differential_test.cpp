@@ -253,27 +253,31 @@ GraphSpec spec_for(unsigned seed, RandomGraph& random) {
 
 constexpr unsigned kSeeds = 400;
 
-TEST(ClosureDifferential, PackageOrderEqualsTheWalkOverEveryPath) {
+// Runs check on the graph of every seed; no walk may leave a mark behind.
+template <typename Check>
+void for_each_random_graph(Check check) {
   SwitchesSaved saved;
   for (unsigned seed = 0; seed < kSeeds; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     RandomGraph random(seed);
     Graph graph = random.build(spec_for(seed, random));
+    check(seed, random, graph);
+    ASSERT_TRUE(graph.unmarked());
+  }
+}
+
+TEST(ClosureDifferential, PackageOrderEqualsTheWalkOverEveryPath) {
+  for_each_random_graph([](unsigned, RandomGraph& random, const Graph& graph) {
     Packages requested = random.requested(graph);
     for (bool include_private : {false, true}) {
       EXPECT_EQ(packages_closure(requested, include_private),
                 literal_closure(requested, include_private));
-      ASSERT_TRUE(graph.unmarked());
     }
-  }
+  });
 }
 
 TEST(ClosureDifferential, FlagsOfEveryMaskEqualTheWalkOverEveryPath) {
-  SwitchesSaved saved;
-  for (unsigned seed = 0; seed < kSeeds; ++seed) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    RandomGraph random(seed);
-    Graph graph = random.build(spec_for(seed, random));
+  for_each_random_graph([](unsigned seed, RandomGraph& random, const Graph& graph) {
     Packages requested = random.requested(graph);
     if (seed % 3 == 0) {
       qxsysrootdir = "/sr";
@@ -288,18 +292,13 @@ TEST(ClosureDifferential, FlagsOfEveryMaskEqualTheWalkOverEveryPath) {
                   packages_get_flags_literal(requested, static_cast<std::uint8_t>(mask)));
       }
     }
-    ASSERT_TRUE(graph.unmarked());
-  }
+  });
 }
 
 // The walk in first order lists the first occurrence of each package of the
 // expansion over every path, and declines exactly when that expansion was cut.
 TEST(ClosureDifferential, FirstOrderEqualsFirstOccurrencesOfTheWalkOverEveryPath) {
-  SwitchesSaved saved;
-  for (unsigned seed = 0; seed < kSeeds; ++seed) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    RandomGraph random(seed);
-    Graph graph = random.build(spec_for(seed, random));
+  for_each_random_graph([](unsigned, RandomGraph&, const Graph& graph) {
     for (const auto& package : graph.packages) {
       for (bool include_private : {false, true}) {
         Expansion literal = literal_expansion(*package, include_private);
@@ -308,27 +307,21 @@ TEST(ClosureDifferential, FirstOrderEqualsFirstOccurrencesOfTheWalkOverEveryPath
         if (once) {
           EXPECT_EQ(*once, first_occurrences(literal.list));
         }
-        ASSERT_TRUE(graph.unmarked());
       }
     }
-  }
+  });
 }
 
 TEST(ClosureDifferential, ReportedConflictEqualsTheWalkOverEveryPath) {
-  SwitchesSaved saved;
   unsigned reported = 0;
-  for (unsigned seed = 0; seed < kSeeds; ++seed) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    RandomGraph random(seed);
-    Graph graph = random.build(spec_for(seed, random));
+  for_each_random_graph([&](unsigned, RandomGraph&, const Graph& graph) {
     for (const auto& package : graph.packages) {
       std::string fast = conflict_message([&] { check_conflicts(*package); });
       std::string literal = conflict_message([&] { check_conflicts_literal(*package); });
       EXPECT_EQ(fast, literal) << "package " << package->key;
       reported += !fast.empty();
-      ASSERT_TRUE(graph.unmarked());
     }
-  }
+  });
   EXPECT_GT(reported, kSeeds / 4);  // the graphs do make conflicts fire
 }
 
