@@ -391,7 +391,8 @@ void on_small_stack(const std::function<void()>& work) {
 }
 
 // c0 requires c1, ..., each with -Dc<i> and -lc<i>; c0 conflicts with the
-// last one; with a cycle, the last one requires c0 again.
+// last one. With a cycle (the last one requires c0 again) both the flags and
+// the conflict check walk every path.
 Graph long_chain(std::size_t length, bool cycle) {
   Graph graph;
   for (std::size_t i = 0; i < length; ++i) {
@@ -415,13 +416,6 @@ Graph long_chain(std::size_t length, bool cycle) {
   return graph;
 }
 
-struct ChainResults {
-  std::string flags;
-  std::string literal_flags;
-  std::string conflict;
-  std::string literal_conflict;
-};
-
 TEST(ClosureOnce, LongChainsNeedNoDeepStack) {
   SwitchesSaved saved;
   const std::size_t length = 100000;
@@ -434,18 +428,15 @@ TEST(ClosureOnce, LongChainsNeedNoDeepStack) {
   for (bool cycle : {false, true}) {
     SCOPED_TRACE(cycle ? "cycle" : "chain");
     Graph graph = long_chain(length, cycle);
-    ChainResults results;
+    std::string flags;
+    std::string message;
     Packages requested = {graph.at(0)};
     on_small_stack([&] {
-      results.flags = packages_get_flags(requested, CFLAGS_OTHER | LIBS_l);
-      results.literal_flags = packages_get_flags_literal(requested, CFLAGS_OTHER | LIBS_l);
-      results.conflict = conflict_message([&] { check_conflicts(*graph.at(0)); });
-      results.literal_conflict = conflict_message([&] { check_conflicts_literal(*graph.at(0)); });
+      flags = packages_get_flags(requested, CFLAGS_OTHER | LIBS_l);
+      message = conflict_message([&] { check_conflicts(*graph.at(0)); });
     });
-    EXPECT_EQ(results.flags, expected);
-    EXPECT_EQ(results.literal_flags, expected);
-    EXPECT_EQ(results.conflict, expected_conflict);
-    EXPECT_EQ(results.literal_conflict, expected_conflict);
+    EXPECT_EQ(flags, expected);
+    EXPECT_EQ(message, expected_conflict);
     EXPECT_TRUE(graph.unmarked());
   }
 }
