@@ -38,6 +38,11 @@ std::uint32_t hash_stem(std::string_view stem) {
   std::size_t i = 0;
   for (; i + 8 <= stem.size(); i += 8) hash = mix(hash, load64(stem.data() + i));
   if (i < stem.size()) hash = mix(hash, load_tail(stem.data() + i, stem.size() - i));
+  // A multiplication carries a byte's change only upwards: fold the high
+  // bits down so that the low bits, which pick the slot, depend on every byte.
+  hash ^= hash >> 33;
+  hash *= 0xc4ceb9fe1a85ec53ULL;
+  hash ^= hash >> 29;
   return static_cast<std::uint32_t>(hash);
 }
 

@@ -15,12 +15,27 @@ namespace {
 
 bool package_init_done = false;
 
-// Every package ever loaded, kept alive to the end of the process; a package
-// replaced in the cache may still be referenced by others.
-std::vector<std::unique_ptr<Package>> loaded;
-std::unordered_map<std::string, Package*> packages;
+struct Registry {
+  // Every package ever loaded, kept alive to the end of the process; a
+  // package replaced in the cache may still be referenced by others.
+  std::vector<std::unique_ptr<Package>> loaded;
+  std::unordered_map<std::string, Package*> packages;
+  PackageIndex locations;
+};
 
-PackageIndex locations;
+// Holds a value that is never destroyed: the packages live until the
+// process ends, and taking thousands of them apart at exit is wasted work.
+template <typename T>
+union Immortal {
+  Immortal() : value() {}
+  ~Immortal() {}
+  T value;
+};
+
+Immortal<Registry> registry;
+auto& loaded = registry.value.loaded;
+auto& packages = registry.value.packages;
+auto& locations = registry.value.locations;
 int scanned_dir_count = 0;
 
 struct DirCloser {
