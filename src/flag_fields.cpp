@@ -20,7 +20,10 @@ bool needs_escape(unsigned char c) {
 // The bytes that give a value more than plain word splitting: quotes,
 // backslashes and the comment sign (and a NUL, where GLib's text ends).
 bool has_shell_syntax(std::string_view value) {
-  return value.find_first_of(std::string_view("'\"\\#\0", 5)) != std::string_view::npos;
+  for (char c : value) {
+    if (c == '\'' || c == '"' || c == '\\' || c == '#' || c == '\0') return true;
+  }
+  return false;
 }
 
 bool is_word_break(char c) { return c == ' ' || c == '\t' || c == '\n'; }

@@ -18,12 +18,14 @@ class LineBuilder {
  public:
   explicit LineBuilder(std::string& line) : line_(line) { line_.resize(line_.capacity()); }
   void put(char c) {
-    if (size_ == line_.size()) line_.resize(2 * line_.size() + 64);
+    if (size_ == line_.size()) grow();
     line_[size_++] = c;
   }
   void finish() { line_.resize(size_); }
 
  private:
+  void grow() { line_.resize(2 * line_.size() + 64); }
+
   std::string& line_;
   std::size_t size_ = 0;
 };
