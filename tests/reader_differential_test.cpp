@@ -198,7 +198,7 @@ std::pair<bool, std::vector<std::string>> glib_split(const std::string& value) {
 TEST(ReaderDifferential, WordSplittingMatchesGLib) {
   // Plain bytes, every separator GLib knows and some it does not, and the
   // bytes that take the slow path.
-  const std::string plain_alphabet("-Ia/ \t\n\v\f\r$`;&|()<>*?~=", 25);
+  const std::string plain_alphabet = "-Ia/ \t\n\v\f\r$`;&|()<>*?~=";
   const std::string full_alphabet = plain_alphabet + "'\"\\#";
   std::vector<std::string> words;
   for (unsigned seed = 1; seed <= 6000; ++seed) {
