@@ -148,10 +148,9 @@ void PackageIndex::clear() {
 // The keys and values point into the arena; the table owns neither.
 GHashTable* PackageIndex::glib_table() const {
   if (!table_) {
-    table_.reset(g_hash_table_new(g_str_hash, g_str_equal));
+    table_ = new_borrowing_string_table();
     for (const Entry& entry : entries_) {
-      g_hash_table_insert(table_.get(), const_cast<char*>(entry.stem),
-                          const_cast<char*>(path_of(entry)));
+      insert_borrowed(table_.get(), entry.stem, path_of(entry));
     }
   }
   return table_.get();

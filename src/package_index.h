@@ -9,13 +9,13 @@
 // for_each builds that table on its first call and walks it.
 #pragma once
 
-#include <glib.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "glib_table.h"
 
 class PackageIndex {
  public:
@@ -45,13 +45,7 @@ class PackageIndex {
   // Calls f(stem, path) for every entry, in the GLib table's iteration order.
   template <typename F>
   void for_each(F&& f) const {
-    GHashTableIter iter;
-    gpointer key;
-    gpointer value;
-    g_hash_table_iter_init(&iter, glib_table());
-    while (g_hash_table_iter_next(&iter, &key, &value)) {
-      f(static_cast<const char*>(key), static_cast<const char*>(value));
-    }
+    for_each_string_entry(glib_table(), f);
   }
 
  private:
@@ -68,10 +62,6 @@ class PackageIndex {
     std::uint32_t index;  // entry index + 1; 0 is an empty slot
   };
 
-  struct TableDeleter {
-    void operator()(GHashTable* table) const { g_hash_table_destroy(table); }
-  };
-
   const Entry* find(std::string_view stem) const;
   const char* path_of(const Entry& entry) const;
   char* allocate(std::size_t size) const;
@@ -86,5 +76,5 @@ class PackageIndex {
   std::vector<std::string> directories_;
   std::vector<Entry> entries_;
   std::vector<Slot> slots_;
-  mutable std::unique_ptr<GHashTable, TableDeleter> table_;
+  mutable GHashTableHandle table_;
 };

@@ -55,10 +55,9 @@ void StringTable::clear() {
 // The keys and values point into entries_; the table owns neither.
 GHashTable* StringTable::glib_table() const {
   if (!table_) {
-    table_.reset(g_hash_table_new(g_str_hash, g_str_equal));
+    table_ = new_borrowing_string_table();
     for (const auto& entry : entries_) {
-      g_hash_table_insert(table_.get(), const_cast<char*>(entry.first.c_str()),
-                          const_cast<char*>(entry.second.c_str()));
+      insert_borrowed(table_.get(), entry.first.c_str(), entry.second.c_str());
     }
   }
   return table_.get();

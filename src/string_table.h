@@ -4,14 +4,14 @@
 // are owned copies; lookups take any text and copy nothing.
 #pragma once
 
-#include <glib.h>
-
 #include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+
+#include "glib_table.h"
 
 class StringTable {
  public:
@@ -34,20 +34,10 @@ class StringTable {
   // Calls f(key, value) for every entry, in the GLib table's iteration order.
   template <typename F>
   void for_each(F&& f) const {
-    GHashTableIter iter;
-    gpointer key;
-    gpointer value;
-    g_hash_table_iter_init(&iter, glib_table());
-    while (g_hash_table_iter_next(&iter, &key, &value)) {
-      f(static_cast<const char*>(key), static_cast<const char*>(value));
-    }
+    for_each_string_entry(glib_table(), f);
   }
 
  private:
-  struct TableDeleter {
-    void operator()(GHashTable* table) const { g_hash_table_destroy(table); }
-  };
-
   std::pair<std::string, std::string>* find(std::string_view key);
   const std::pair<std::string, std::string>* find(std::string_view key) const;
   GHashTable* glib_table() const;
@@ -57,5 +47,5 @@ class StringTable {
   // Key -> entry, kept once the table outgrows a linear search.
   std::unordered_map<std::string_view, std::size_t> index_;
   // Built from entries_ when first iterated; points into entries_.
-  mutable std::unique_ptr<GHashTable, TableDeleter> table_;
+  mutable GHashTableHandle table_;
 };
