@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "cli_runner.h"
@@ -41,8 +44,25 @@ bool write_chain(const std::string& dir) {
   return true;
 }
 
+// A scratch directory in memory (/dev/shm) when the machine has one, so that
+// creating and removing 100,000 files does not wait on the disk.
+std::unique_ptr<TempDir> scratch_in_memory() {
+  const char* previous = std::getenv("TMPDIR");
+  std::optional<std::string> saved;
+  if (previous) saved = previous;
+  if (access("/dev/shm", W_OK | X_OK) == 0) setenv("TMPDIR", "/dev/shm", 1);
+  auto dir = std::make_unique<TempDir>();
+  if (saved) {
+    setenv("TMPDIR", saved->c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  return dir;
+}
+
 TEST(DeepChain, LoadsAndGivesItsFlagsOnASmallStack) {
-  TempDir dir;
+  std::unique_ptr<TempDir> scratch = scratch_in_memory();
+  const TempDir& dir = *scratch;
   std::string packages = dir.mkdir("qx");
   ASSERT_TRUE(write_chain(packages));
   std::vector<std::string> env = {"QUARNIX_PATH=" + packages, "QUARNIX_LIBDIR="};
