@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "diagnostics.h"
@@ -25,6 +26,12 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 
+struct FileIdHash {
+  std::size_t operator()(const FileId& id) const {
+    return std::hash<ino_t>()(id.inode) ^ (std::hash<dev_t>()(id.device) << 1);
+  }
+};
+
 std::optional<FileId> file_id(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return std::nullopt;
@@ -43,10 +50,56 @@ struct Load {
   Stage stage = Stage::begin;
   Package* package = nullptr;  // once its file is read and it is cached
   std::string path;            // of that file
-  std::optional<FileId> file;  // identity of path, taken when first asked for
-  bool file_taken = false;
-  std::size_t next = 0;  // the requirement being loaded
+  std::optional<FileId> file;  // identity of path, once recorded in FilesInProgress
+  std::size_t next = 0;        // the requirement being loaded
   std::vector<Package*> private_packages;
+};
+
+// The files of the loads in progress by identity, so that a request for a
+// file name finds a load of the same file further up the chain at once.
+// Nothing is recorded, and no file looked at, until the first request for a
+// file name inside a chain asks.
+class FilesInProgress {
+ public:
+  // The package of the nearest load in loads that is reading the file that
+  // file_name names; null when there is none.
+  Package* find(std::vector<Load>& loads, const std::string& file_name) {
+    if (loads.size() < 2) return nullptr;
+    std::optional<FileId> wanted = file_id(file_name);
+    if (!wanted) return nullptr;
+    if (!recording_) {
+      recording_ = true;
+      for (Load& load : loads) opened(load);
+    }
+    auto found = packages_.find(*wanted);
+    return found == packages_.end() ? nullptr : found->second.back();
+  }
+
+  // The load has read its file.
+  void opened(Load& load) {
+    if (!recording_ || !load.package) return;
+    load.file = file_id(load.path);
+    if (load.file) packages_[*load.file].push_back(load.package);
+  }
+
+  // The load, the innermost one, ends.
+  void ended(const Load& load) {
+    if (!load.file) return;
+    auto found = packages_.find(*load.file);
+    found->second.pop_back();
+    if (found->second.empty()) packages_.erase(found);
+  }
+
+ private:
+  bool recording_ = false;
+  // Innermost load last.
+  std::unordered_map<FileId, std::vector<Package*>, FileIdHash> packages_;
+};
+
+// The loads in progress, outermost first, and their files.
+struct Chain {
+  std::vector<Load> loads;
+  FilesInProgress files;
 };
 
 // What a load does next: wait for the package of another request, then
@@ -61,27 +114,6 @@ struct Step {
 Step finish(Package* result) { return {true, result, {}, false}; }
 
 Step request(std::string name, bool warn) { return {false, nullptr, std::move(name), warn}; }
-
-const std::optional<FileId>& identity(Load& load) {
-  if (!load.file_taken) {
-    load.file = file_id(load.path);
-    load.file_taken = true;
-  }
-  return load.file;
-}
-
-// The package of a load further up the chain that is reading the file that
-// file_name names, the nearest one first; null when there is none. Without
-// this, a file that requires itself by file name would be read forever.
-Package* file_in_progress(std::vector<Load>& chain, const std::string& file_name) {
-  if (chain.size() < 2) return nullptr;
-  std::optional<FileId> wanted = file_id(file_name);
-  if (!wanted) return nullptr;
-  for (auto load = chain.rbegin() + 1; load != chain.rend(); ++load) {
-    if (load->package && identity(*load) == wanted) return load->package;
-  }
-  return nullptr;
-}
 
 // The key of a package named by its file: from the last '/' (kept) up to the
 // ".qx" ending; without a '/', the base name without ".qx".
@@ -135,7 +167,7 @@ Step attach_requirement(Load& load, Package* required) {
 
 // Reads the package file and caches the package under its key before any of
 // its requirements loads, so that a requirement leading back to it finds it.
-Step read_package(Load& load, const std::string& path, bool is_file_name) {
+Step read_package(Chain& chain, Load& load, const std::string& path, bool is_file_name) {
   debug_spew("Reading '%s' from file '%s'\n", load.name.c_str(), path.c_str());
   std::unique_ptr<Package> parsed =
       parse_package_file(path, {ignore_requires, ignore_private_libs, ignore_requires_private});
@@ -150,15 +182,16 @@ Step read_package(Load& load, const std::string& path, bool is_file_name) {
   debug_spew("Adding '%s' to list of known packages\n", parsed->key.c_str());
   load.path = path;
   load.package = cache_package(std::move(parsed));
+  chain.files.opened(load);
   load.stage = Load::Stage::public_requirements;
   load.next = 0;
   return next_requirement(load);
 }
 
 // The package file of a package name, from the index.
-Step locate(Load& load) {
+Step locate(Chain& chain, Load& load) {
   if (const char* path = package_locations().lookup(load.name)) {
-    return read_package(load, path, false);
+    return read_package(chain, load, path, false);
   }
   if (load.warn) {
     verbose_error(
@@ -170,38 +203,40 @@ Step locate(Load& load) {
   return finish(nullptr);
 }
 
-Step begin(std::vector<Load>& chain) {
-  Load& load = chain.back();
+// A file name whose file a load further up the chain is reading gives that
+// load's package, as a cache hit would; without this, a file that requires
+// itself by file name would be read forever.
+Step begin(Chain& chain, Load& load) {
   if (Package* cached = find_loaded_package(load.name)) return finish(cached);
   bool is_file_name = ends_in_dotqx(load.name);
   if (is_file_name) {
-    if (Package* loading = file_in_progress(chain, load.name)) return finish(loading);
+    if (Package* loading = chain.files.find(chain.loads, load.name)) return finish(loading);
   }
   debug_spew("Looking for package '%s'\n", load.name.c_str());
   if (is_file_name) {
     debug_spew("Considering '%s' to be a filename rather than a package name\n", load.name.c_str());
-    return read_package(load, load.name, true);
+    return read_package(chain, load, load.name, true);
   }
   if (!disable_uninstalled && !name_ends_in_uninstalled(load.name)) {
     load.stage = Load::Stage::probing;
     return request(load.name + "-uninstalled", false);
   }
-  return locate(load);
+  return locate(chain, load);
 }
 
 // The preferred uninstalled variant, when the probe found one.
-Step after_probe(Load& load, Package* variant) {
-  if (!variant) return locate(load);
+Step after_probe(Chain& chain, Load& load, Package* variant) {
+  if (!variant) return locate(chain, load);
   debug_spew("Preferring uninstalled version of package '%s'\n", load.name.c_str());
   return finish(variant);
 }
 
 // Moves the innermost load on; loaded is what the load it waited for gave.
-Step advance(std::vector<Load>& chain, Package* loaded) {
-  Load& load = chain.back();
+Step advance(Chain& chain, Package* loaded) {
+  Load& load = chain.loads.back();
   switch (load.stage) {
-    case Load::Stage::begin: return begin(chain);
-    case Load::Stage::probing: return after_probe(load, loaded);
+    case Load::Stage::begin: return begin(chain, load);
+    case Load::Stage::probing: return after_probe(chain, load, loaded);
     case Load::Stage::public_requirements:
     case Load::Stage::private_requirements: return attach_requirement(load, loaded);
   }
@@ -212,17 +247,18 @@ Step advance(std::vector<Load>& chain, Package* loaded) {
 // loads in progress is an explicit stack, so that a long chain of
 // requirements needs no deeper call stack than a short one.
 Package* internal_get_package(const std::string& name, bool warn) {
-  std::vector<Load> chain;
-  chain.emplace_back(name, warn);
+  Chain chain;
+  chain.loads.emplace_back(name, warn);
   Package* loaded = nullptr;
   for (;;) {
     Step step = advance(chain, loaded);
     if (!step.ends) {
-      chain.emplace_back(std::move(step.name), step.warn);
+      chain.loads.emplace_back(std::move(step.name), step.warn);
       continue;
     }
-    chain.pop_back();
-    if (chain.empty()) return step.result;
+    chain.files.ended(chain.loads.back());
+    chain.loads.pop_back();
+    if (chain.loads.empty()) return step.result;
     loaded = step.result;
   }
 }

@@ -51,6 +51,11 @@ class LoadingLoop : public testing::Test {
           "Name: Top\nVersion: 1\nDescription: about Top\n"
           "Requires: {D}/srv/leaf.qx, {D}/srv/leaf.qx\n");
     write("srv/leaf.qx", "Name: Leaf\nVersion: 1\nDescription: about Leaf\n");
+    // Two stems of one file.
+    write("twin/s1.qx",
+          "Name: S\nVersion: 1\nDescription: one file, two names\n"
+          "Requires: s2, {D}/twin/s1.qx\n");
+    std::filesystem::create_symlink("s1.qx", dir_ / "twin/s2.qx");
   }
 
   void write(const std::string& path, const std::string& content) {
@@ -98,6 +103,9 @@ TEST_F(LoadingLoop, EndsForEverySpellingOfTheFileName) {
       // Asked for again, b is read again (key /b); its a is read again too
       // (key /a), whose b is the b in progress.
       {{"--print-requires", "a.qx", "{D}/srv/b.qx"}, "", "/b\n/a\n"},
+      // s1 loads s2 (the same file), whose path requirement gets the nearer
+      // load, s2; back in s1, only s1 is still loading.
+      {{"--print-requires", "s1", "s2"}, "{D}/twin", "s2\ns1\ns2\ns2\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
