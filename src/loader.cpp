@@ -203,6 +203,16 @@ Step locate(Chain& chain, Load& load) {
   return finish(nullptr);
 }
 
+// Whether a search for the uninstalled variant of name could find it: only
+// a package cached or indexed under the variant's name can be found. Under
+// --debug the search is made in any case, since it traces.
+bool uninstalled_variant_may_exist(const std::string& name) {
+  if (want_debug_spew) return true;
+  if (!any_uninstalled_name()) return false;
+  std::string variant = name + "-uninstalled";
+  return find_loaded_package(variant) || package_locations().contains(variant);
+}
+
 // A file name whose file a load further up the chain is reading gives that
 // load's package, as a cache hit would; without this, a file that requires
 // itself by file name would be read forever.
@@ -217,7 +227,8 @@ Step begin(Chain& chain, Load& load) {
     debug_spew("Considering '%s' to be a filename rather than a package name\n", load.name.c_str());
     return read_package(chain, load, load.name, true);
   }
-  if (!disable_uninstalled && !name_ends_in_uninstalled(load.name)) {
+  if (!disable_uninstalled && !name_ends_in_uninstalled(load.name) &&
+      uninstalled_variant_may_exist(load.name)) {
     load.stage = Load::Stage::probing;
     return request(load.name + "-uninstalled", false);
   }

@@ -37,6 +37,11 @@ auto& loaded = registry.value.loaded;
 auto& packages = registry.value.packages;
 auto& locations = registry.value.locations;
 int scanned_dir_count = 0;
+bool uninstalled_name_seen = false;
+
+void note_name(std::string_view name) {
+  if (name.ends_with("-uninstalled")) uninstalled_name_seen = true;
+}
 
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
@@ -77,6 +82,7 @@ void index_entry(const std::string& dir_prefix, std::uint32_t directory, const d
   if (!listed_regular || want_debug_spew) path.assign(dir_prefix).append(1, '/').append(name);
   if (listed_regular || is_regular_entry(entry.d_type, path)) {
     locations.insert(stem, directory, scanned_dir_count);
+    note_name(stem);
     if (want_debug_spew) {
       debug_spew("Will find package '%.*s' in file '%s'\n", stem_size, stem.data(), path.c_str());
     }
@@ -117,6 +123,7 @@ void reset_registry_state() {
   loaded.clear();
   locations.clear();
   scanned_dir_count = 0;
+  uninstalled_name_seen = false;
 }
 
 bool is_regular_entry(unsigned char type, const std::string& path) {
@@ -131,6 +138,8 @@ bool name_ends_in_uninstalled(std::string_view name) {
   return name.size() > 12 && name.ends_with("-uninstalled");
 }
 
+bool any_uninstalled_name() { return uninstalled_name_seen; }
+
 Package* find_loaded_package(const std::string& key) {
   auto found = packages.find(key);
   return found == packages.end() ? nullptr : found->second;
@@ -139,6 +148,7 @@ Package* find_loaded_package(const std::string& key) {
 Package* cache_package(std::unique_ptr<Package> package) {
   Package* cached = loaded.emplace_back(std::move(package)).get();
   packages[cached->key] = cached;
+  note_name(cached->key);
   return cached;
 }
 
