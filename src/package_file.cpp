@@ -1,5 +1,6 @@
 #include "package_file.h"
 
+#include <fcntl.h>
 #include <glib.h>
 
 #include <cerrno>
@@ -129,7 +130,7 @@ void parse_line(Package& package, std::string_view line, const std::string& path
 }
 
 std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitches switches) {
-  FileHandle file(fopen(path.c_str(), "r"));
+  Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file) {
     verbose_error("Failed to open '%s': %s\n", path.c_str(), g_strerror(errno));
     return nullptr;
@@ -140,9 +141,10 @@ std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitch
   package->qxfiledir = dir;
   g_free(dir);
 
+  ByteSource source(file.get());
   std::string line;
   bool any_line = false;
-  while (read_one_line(file.get(), line)) {
+  while (read_one_line(source, line)) {
     any_line = true;
     // The line is read as a C string: a NUL byte hides the rest of it.
     parse_line(*package, line.c_str(), path, switches);

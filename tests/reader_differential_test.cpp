@@ -6,6 +6,9 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -106,6 +109,64 @@ TEST(ReaderDifferential, LineReaderMatchesThePlainReader) {
   std::string long_line(100000, 'y');
   EXPECT_EQ(read_all(long_line + "\\\n" + long_line, read_one_line),
             read_all(long_line + "\\\n" + long_line, plain_read_one_line));
+}
+
+// Every call's result and line over a buffered source, to the first false.
+std::vector<std::pair<bool, std::string>> read_all(ByteSource& source) {
+  std::vector<std::pair<bool, std::string>> calls;
+  std::string line = "stale";
+  for (;;) {
+    bool more = read_one_line(source, line);
+    calls.emplace_back(more, line);
+    if (!more) break;
+  }
+  // The end stays the end.
+  EXPECT_FALSE(read_one_line(source, line));
+  return calls;
+}
+
+// Buffers that end anywhere (inside a line-end pair, between a backslash
+// and what it escapes, inside a comment) change nothing.
+TEST(ReaderDifferential, BufferedReaderMatchesThePlainReaderAtAnyBufferSize) {
+  const std::string alphabet("ab #\\\n\r\t=:$\0x", 13);
+  for (unsigned seed = 1; seed <= 3000; ++seed) {
+    std::mt19937 rng(seed);
+    std::string bytes = random_text(rng, alphabet, 1 + seed % 200);
+    ByteSource source(bytes, 1 + rng() % 9);
+    ASSERT_EQ(read_all(source), read_all(bytes, plain_read_one_line))
+        << testing::PrintToString(bytes);
+  }
+}
+
+TEST(ReaderDifferential, DescriptorReaderMatchesThePlainReader) {
+  const std::string alphabet("ab #\\\n\r\t=:$\0x", 13);
+  std::string long_line(10000, 'y');
+  std::vector<std::string> inputs{"", "\\", long_line + "\\\r\n" + long_line + "#\\\n" + long_line};
+  for (unsigned seed = 1; seed <= 200; ++seed) {
+    std::mt19937 rng(seed);
+    inputs.push_back(random_text(rng, alphabet, 20000));
+  }
+  for (const std::string& bytes : inputs) {
+    std::unique_ptr<FILE, FileCloser> file(tmpfile());
+    fwrite(bytes.data(), 1, bytes.size(), file.get());
+    fflush(file.get());
+    lseek(fileno(file.get()), 0, SEEK_SET);
+    ByteSource source(fileno(file.get()));
+    ASSERT_EQ(read_all(source), read_all(bytes, plain_read_one_line))
+        << testing::PrintToString(bytes.substr(0, 100));
+  }
+}
+
+// A descriptor that cannot be read (a directory) ends the input at once,
+// for good.
+TEST(ReaderDifferential, FailedReadIsTheEnd) {
+  Descriptor directory(open(".", O_RDONLY));
+  ASSERT_TRUE(directory);
+  ByteSource source(directory.get());
+  std::string line = "stale";
+  EXPECT_FALSE(read_one_line(source, line));
+  EXPECT_EQ(line, "");
+  EXPECT_FALSE(read_one_line(source, line));
 }
 
 // --- trimming and substitution -------------------------------------------
