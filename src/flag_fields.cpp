@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <array>
 #include <vector>
 
 #include "diagnostics.h"
@@ -11,11 +12,17 @@
 
 namespace {
 
-bool needs_escape(unsigned char c) {
+constexpr bool escaped_byte(unsigned char c) {
   return (c >= 0x01 && c <= 0x23) || (c >= 0x25 && c <= 0x27) || c == 0x2A || c == 0x3B ||
          c == 0x3C || c == 0x3E || c == 0x3F || (c >= 0x5B && c <= 0x5D) || c == 0x60 ||
          (c >= 0x7B && c <= 0x7D) || c >= 0x7F;
 }
+
+constexpr std::array<bool, 256> needs_escape = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = escaped_byte(static_cast<unsigned char>(c));
+  return table;
+}();
 
 // The bytes that give a value more than plain word splitting: quotes,
 // backslashes and the comment sign (and a NUL, where GLib's text ends).
@@ -28,23 +35,47 @@ bool has_shell_syntax(std::string_view value) {
 
 bool is_word_break(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-// The value's words as the shell would split them; field names the field in
-// the message when the value cannot be split.
-std::vector<std::string> split_arguments(const Package& package, std::string_view raw,
-                                         const std::string& path, const char* field) {
-  std::string value = trim_and_sub(package, raw, path);
-  std::vector<std::string> arguments;
-  if (value.empty()) return arguments;
-  if (!split_shell_words(value, arguments)) {
-    fatal(FatalChannel::verbose_error, "Couldn't parse %s field into an argument vector: %s\n",
-          field, arguments.empty() ? "unknown" : arguments.front().c_str());
+// The words of a value without shell syntax, split at blanks, tabs and line
+// feeds; none when the value has shell syntax (or no word at all).
+std::vector<std::string_view> plain_words(std::string_view value) {
+  std::vector<std::string_view> words;
+  if (has_shell_syntax(value)) return words;
+  for (std::size_t i = 0; i < value.size();) {
+    if (is_word_break(value[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < value.size() && !is_word_break(value[end])) ++end;
+    words.push_back(value.substr(i, end - i));
+    i = end;
   }
-  return arguments;
+  return words;
+}
+
+// Splits a field's substituted value as the shell would and hands the words
+// to add; field names the field in the message when the value cannot be split.
+template <typename Add>
+void split_arguments(const Package& package, std::string_view raw, const std::string& path,
+                     const char* field, Add add) {
+  std::string value = trim_and_sub(package, raw, path);
+  if (value.empty()) return;
+  std::vector<std::string_view> words = plain_words(value);
+  std::vector<std::string> shell_words;
+  if (words.empty()) {
+    if (!split_shell_words(value, shell_words)) {
+      fatal(FatalChannel::verbose_error, "Couldn't parse %s field into an argument vector: %s\n",
+            field, shell_words.empty() ? "unknown" : shell_words.front().c_str());
+    }
+    words.assign(shell_words.begin(), shell_words.end());
+  }
+  add(words);
 }
 
 std::string prepare(std::string_view argument) { return strdup_escape_shell(trim_view(argument)); }
 
-void add_libs_flags(Package& package, const std::vector<std::string>& arguments) {
+void add_libs_flags(Package& package, const std::vector<std::string_view>& arguments) {
+  package.libs.reserve(package.libs.size() + arguments.size());
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string arg = prepare(arguments[i]);
     if (arg.starts_with("-l") && !arg.starts_with("-lib:")) {
@@ -59,7 +90,8 @@ void add_libs_flags(Package& package, const std::vector<std::string>& arguments)
   }
 }
 
-void add_cflags_flags(Package& package, const std::vector<std::string>& arguments) {
+void add_cflags_flags(Package& package, const std::vector<std::string_view>& arguments) {
+  package.cflags.reserve(package.cflags.size() + arguments.size());
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string arg = prepare(arguments[i]);
     if (arg.starts_with("-I")) {
@@ -75,26 +107,17 @@ void add_cflags_flags(Package& package, const std::vector<std::string>& argument
 }  // namespace
 
 bool split_shell_words(const std::string& value, std::vector<std::string>& words) {
-  words.clear();
-  if (!has_shell_syntax(value)) {
+  std::vector<std::string_view> plain = plain_words(value);
+  if (!plain.empty()) {
     // Only blanks, tabs and line feeds separate words; nothing is unquoted.
-    for (std::size_t i = 0; i < value.size();) {
-      if (is_word_break(value[i])) {
-        ++i;
-        continue;
-      }
-      std::size_t end = i;
-      while (end < value.size() && !is_word_break(value[end])) ++end;
-      words.emplace_back(value, i, end - i);
-      i = end;
-    }
-    if (!words.empty()) return true;
+    words.assign(plain.begin(), plain.end());
+    return true;
   }
+  words.clear();
   gint argc = 0;
   gchar** argv = nullptr;
   GError* error = nullptr;
   if (!g_shell_parse_argv(value.c_str(), &argc, &argv, &error)) {
-    words.clear();
     if (error && error->message) words.emplace_back(error->message);
     g_clear_error(&error);
     return false;
@@ -104,11 +127,14 @@ bool split_shell_words(const std::string& value, std::vector<std::string>& words
   return true;
 }
 
+// Counted first, so that a short flag fits the string's own storage.
 std::string strdup_escape_shell(std::string_view text) {
+  std::size_t escapes = 0;
+  for (char c : text) escapes += needs_escape[static_cast<unsigned char>(c)];
   std::string escaped;
-  escaped.reserve(text.size() + 10);
+  escaped.reserve(text.size() + escapes);
   for (char c : text) {
-    if (needs_escape(static_cast<unsigned char>(c))) escaped += '\\';
+    if (needs_escape[static_cast<unsigned char>(c)]) escaped += '\\';
     escaped += c;
   }
   return escaped;
@@ -118,7 +144,8 @@ void parse_libs(Package& package, std::string_view raw, const std::string& path)
   if (package.libs_field_count > 0) {
     fatal(FatalChannel::verbose_error, "Libs field occurs twice in '%s'\n", path.c_str());
   }
-  add_libs_flags(package, split_arguments(package, raw, path, "Libs"));
+  split_arguments(package, raw, path, "Libs",
+                  [&](const auto& arguments) { add_libs_flags(package, arguments); });
   ++package.libs_field_count;
 }
 
@@ -126,7 +153,8 @@ void parse_libs_private(Package& package, std::string_view raw, const std::strin
   if (package.libs_private_field_count > 0) {
     fatal(FatalChannel::verbose_error, "Libs.private field occurs twice in '%s'\n", path.c_str());
   }
-  add_libs_flags(package, split_arguments(package, raw, path, "Libs.private"));
+  split_arguments(package, raw, path, "Libs.private",
+                  [&](const auto& arguments) { add_libs_flags(package, arguments); });
   ++package.libs_private_field_count;
 }
 
@@ -134,5 +162,6 @@ void parse_cflags(Package& package, std::string_view raw, const std::string& pat
   if (!package.cflags.empty()) {
     fatal(FatalChannel::verbose_error, "Cflags field occurs twice in '%s'\n", path.c_str());
   }
-  add_cflags_flags(package, split_arguments(package, raw, path, "Cflags"));
+  split_arguments(package, raw, path, "Cflags",
+                  [&](const auto& arguments) { add_cflags_flags(package, arguments); });
 }

@@ -21,7 +21,6 @@ std::string_view lookup_or_die(const Package& package, std::string_view name,
 std::string trim_and_sub(const Package& package, std::string_view text, const std::string& path) {
   std::string_view trimmed = trim_view(text);
   std::string result;
-  result.reserve(trimmed.size());
   std::size_t i = 0;
   while (i < trimmed.size()) {
     std::size_t dollar = trimmed.find('$', i);

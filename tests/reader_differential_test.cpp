@@ -327,6 +327,12 @@ TEST(ReaderDifferential, StringTableIteratesAsAGLibTableOfCopies) {
         std::vector<std::string> walked;
         table.for_each([&](const char* k, const char*) { walked.push_back(k); });
       }
+      // Lookups between insertions, while the buffer and the index grow.
+      if (rng() % 3 == 0) {
+        const std::string& probe = keys[rng() % keys.size()];
+        const char* want = static_cast<const char*>(g_hash_table_lookup(plain, probe.c_str()));
+        ASSERT_STREQ(table.lookup(probe), want) << probe;
+      }
     }
     std::vector<std::pair<std::string, std::string>> got, expected;
     table.for_each([&](const char* k, const char* v) { got.emplace_back(k, v); });
@@ -346,6 +352,11 @@ TEST(ReaderDifferential, StringTableIteratesAsAGLibTableOfCopies) {
         ASSERT_STREQ(have, want) << key;
       }
       ASSERT_EQ(table.contains(key), want != nullptr) << key;
+      std::optional<std::string_view> view = table.lookup_view(key);
+      ASSERT_EQ(view.has_value(), want != nullptr) << key;
+      if (want) {
+        ASSERT_EQ(*view, want) << key;
+      }
     }
     EXPECT_EQ(table.size(), g_hash_table_size(plain));
     g_hash_table_destroy(plain);
