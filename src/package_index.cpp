@@ -51,19 +51,51 @@ std::uint32_t hash_stem(std::string_view stem) {
 PackageIndex::PackageIndex() = default;
 PackageIndex::~PackageIndex() = default;
 
+std::uint32_t PackageIndex::hash_of(std::string_view stem) { return hash_stem(stem); }
+
 const PackageIndex::Entry* PackageIndex::find(std::string_view stem) const {
+  std::uint32_t hash = hash_of(stem);
+  if (hashed_ < candidates_) {
+    if (walked_lookups_ < kWalkedLookups) {
+      ++walked_lookups_;
+      return find_walking(stem, hash);
+    }
+    index_candidates();
+  }
+  return find_hashed(stem, hash);
+}
+
+const PackageIndex::Entry* PackageIndex::find_hashed(std::string_view stem,
+                                                     std::uint32_t hash) const {
   if (slots_.empty()) return nullptr;
-  std::uint32_t hash = hash_stem(stem);
   std::size_t mask = slots_.size() - 1;
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     Slot probed = slots_[slot];
     if (probed.index == 0) return nullptr;
     if (probed.hash != hash) continue;
-    const Entry& entry = entries_[probed.index - 1];
-    if (entry.stem_size == stem.size() && std::memcmp(entry.stem, stem.data(), stem.size()) == 0) {
-      return &entry;
+    const Entry& found = entry(probed.index - 1);
+    if (found.stem_size == stem.size() && std::memcmp(found.stem, stem.data(), stem.size()) == 0) {
+      return &found;
     }
   }
+}
+
+// The first candidate of stem, found by walking the hashes in order.
+const PackageIndex::Entry* PackageIndex::find_walking(std::string_view stem,
+                                                      std::uint32_t hash) const {
+  for (std::size_t block = 0; block * kBlockEntries < candidates_; ++block) {
+    const std::uint32_t* hashes = hash_blocks_[block].get();
+    std::size_t count = std::min(kBlockEntries, candidates_ - block * kBlockEntries);
+    for (const std::uint32_t* at = hashes;
+         (at = std::find(at, hashes + count, hash)) != hashes + count; ++at) {
+      const Entry& found = entry(block * kBlockEntries + (at - hashes));
+      if (found.stem_size == stem.size() &&
+          std::memcmp(found.stem, stem.data(), stem.size()) == 0) {
+        return &found;
+      }
+    }
+  }
+  return nullptr;
 }
 
 bool PackageIndex::contains(std::string_view stem) const { return find(stem) != nullptr; }
@@ -76,6 +108,11 @@ const char* PackageIndex::lookup(std::string_view stem) const {
 int PackageIndex::position(std::string_view stem) const {
   const Entry* entry = find(stem);
   return entry ? entry->position : 0;
+}
+
+std::size_t PackageIndex::size() const {
+  index_candidates();
+  return provided_;
 }
 
 char* PackageIndex::allocate(std::size_t size) const {
@@ -103,19 +140,36 @@ const char* PackageIndex::path_of(const Entry& entry) const {
   return entry.path;
 }
 
-void PackageIndex::place(Slot placed) {
+void PackageIndex::place(Slot placed) const {
   std::size_t mask = slots_.size() - 1;
   std::size_t slot = placed.hash & mask;
   while (slots_[slot].index != 0) slot = (slot + 1) & mask;
   slots_[slot] = placed;
 }
 
-// Doubles the slot array (at least 16 slots) and places every entry again.
-void PackageIndex::grow_slots() {
-  std::vector<Slot> old(slots_.empty() ? 16 : slots_.size() * 2);
+// A slot array of count slots (a power of two) holding what the old one held.
+void PackageIndex::resize_slots(std::size_t count) const {
+  std::vector<Slot> old(count);
   old.swap(slots_);
   for (Slot slot : old) {
     if (slot.index != 0) place(slot);
+  }
+}
+
+// Hashes the candidates not hashed yet, in order: a stem already provided
+// shadows the candidate.
+void PackageIndex::index_candidates() const {
+  if (hashed_ == candidates_) return;
+  std::size_t wanted = slots_.empty() ? 16 : slots_.size();
+  while (wanted < 2 * (provided_ + candidates_ - hashed_)) wanted *= 2;
+  if (wanted != slots_.size()) resize_slots(wanted);
+  for (; hashed_ < candidates_; ++hashed_) {
+    const Entry& candidate = entry(hashed_);
+    std::uint32_t hash = hash_at(hashed_);
+    candidate.shadowed = find_hashed({candidate.stem, candidate.stem_size}, hash) != nullptr;
+    if (candidate.shadowed) continue;
+    place({hash, static_cast<std::uint32_t>(hashed_ + 1)});
+    ++provided_;
   }
 }
 
@@ -125,13 +179,28 @@ std::uint32_t PackageIndex::add_directory(std::string_view prefix) {
 }
 
 void PackageIndex::insert(std::string_view stem, std::uint32_t directory, int position) {
-  if ((entries_.size() + 1) * 2 > slots_.size()) grow_slots();
+  add_candidate(stem, hash_of(stem), directory, position);
+  index_candidates();
+}
+
+void PackageIndex::add_candidate(std::string_view stem, std::uint32_t directory, int position) {
+  add_candidate(stem, hash_of(stem), directory, position);
+}
+
+void PackageIndex::add_candidate(std::string_view stem, std::uint32_t hash, std::uint32_t directory,
+                                 int position) {
   char* stored = allocate(stem.size() + 1);
   std::memcpy(stored, stem.data(), stem.size());
   stored[stem.size()] = '\0';
-  entries_.push_back({stored, nullptr, static_cast<std::uint32_t>(stem.size()), directory,
-                      position});
-  place({hash_stem(stem), static_cast<std::uint32_t>(entries_.size())});
+  std::size_t at = candidates_ % kBlockEntries;
+  if (at == 0) {
+    entry_blocks_.push_back(std::make_unique_for_overwrite<Entry[]>(kBlockEntries));
+    hash_blocks_.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(kBlockEntries));
+  }
+  entry_blocks_.back()[at] = {stored,    nullptr,  static_cast<std::uint32_t>(stem.size()),
+                              directory, position, false};
+  hash_blocks_.back()[at] = hash;
+  ++candidates_;
   table_.reset();
 }
 
@@ -140,17 +209,23 @@ void PackageIndex::clear() {
   block_used_ = 0;
   block_size_ = 0;
   directories_.clear();
-  entries_.clear();
+  entry_blocks_.clear();
+  hash_blocks_.clear();
+  candidates_ = 0;
   slots_.clear();
+  hashed_ = 0;
+  provided_ = 0;
+  walked_lookups_ = 0;
   table_.reset();
 }
 
 // The keys and values point into the arena; the table owns neither.
 GHashTable* PackageIndex::glib_table() const {
   if (!table_) {
+    index_candidates();
     table_ = new_borrowing_string_table();
-    for (const Entry& entry : entries_) {
-      insert_borrowed(table_.get(), entry.stem, path_of(entry));
+    for (std::size_t i = 0; i < candidates_; ++i) {
+      if (!entry(i).shadowed) insert_borrowed(table_.get(), entry(i).stem, path_of(entry(i)));
     }
   }
   return table_.get();

@@ -60,36 +60,50 @@ void add_virtual_quarnix_package() {
   cache_package(std::move(package));
 }
 
+// One entry of a listing, with the trace of every decision.
+void index_entry_traced(const std::string& dir_prefix, std::uint32_t directory, const dirent& entry,
+                        std::string& path) {
+  std::string_view name = entry.d_name;
+  if (!ends_in_dotqx(name)) {
+    debug_spew("Ignoring file '%s' in search directory; not a .qx file\n", entry.d_name);
+    return;
+  }
+  debug_spew("File '%s' appears to be a .qx file\n", entry.d_name);
+  std::string_view stem = name.substr(0, name.size() - 3);
+  int stem_size = static_cast<int>(stem.size());
+  auto is_regular = [&] {
+    path.assign(dir_prefix).append(1, '/').append(name);
+    return is_regular_entry(entry.d_type, path);
+  };
+  switch (locations.add_unless_known(stem, directory, scanned_dir_count, is_regular)) {
+    case PackageIndex::Added::known:
+      debug_spew("File '%s' ignored, we already know about package '%.*s'\n", entry.d_name,
+                 stem_size, stem.data());
+      break;
+    case PackageIndex::Added::added:
+      note_name(stem);
+      debug_spew("Will find package '%.*s' in file '%s'\n", stem_size, stem.data(), path.c_str());
+      break;
+    case PackageIndex::Added::refused:
+      debug_spew("Ignoring '%.*s' while looking for '%s'; not a regular file.\n", stem_size,
+                 stem.data(), path.c_str());
+      break;
+  }
+}
+
+// One entry of a listing. A regular file in the listing costs no system call
+// and no lookup: the index itself drops the later files of a stem.
 void index_entry(const std::string& dir_prefix, std::uint32_t directory, const dirent& entry,
                  std::string& path) {
   std::string_view name = entry.d_name;
-  if (!ends_in_dotqx(name)) {
-    if (want_debug_spew) {
-      debug_spew("Ignoring file '%s' in search directory; not a .qx file\n", entry.d_name);
-    }
-    return;
+  if (!ends_in_dotqx(name)) return;
+  if (entry.d_type != DT_REG) {
+    path.assign(dir_prefix).append(1, '/').append(name);
+    if (!is_regular_entry(entry.d_type, path)) return;
   }
-  if (want_debug_spew) debug_spew("File '%s' appears to be a .qx file\n", entry.d_name);
   std::string_view stem = name.substr(0, name.size() - 3);
-  int stem_size = static_cast<int>(stem.size());
-  if (locations.contains(stem)) {
-    debug_spew("File '%s' ignored, we already know about package '%.*s'\n", entry.d_name,
-               stem_size, stem.data());
-    return;
-  }
-  // A regular file in the listing needs its path only for the trace.
-  bool listed_regular = entry.d_type == DT_REG;
-  if (!listed_regular || want_debug_spew) path.assign(dir_prefix).append(1, '/').append(name);
-  if (listed_regular || is_regular_entry(entry.d_type, path)) {
-    locations.insert(stem, directory, scanned_dir_count);
-    note_name(stem);
-    if (want_debug_spew) {
-      debug_spew("Will find package '%.*s' in file '%s'\n", stem_size, stem.data(), path.c_str());
-    }
-  } else {
-    debug_spew("Ignoring '%.*s' while looking for '%s'; not a regular file.\n", stem_size,
-               stem.data(), path.c_str());
-  }
+  locations.add_candidate(stem, directory, scanned_dir_count);
+  note_name(stem);
 }
 
 void scan_dir(const std::string& dir) {
@@ -105,7 +119,8 @@ void scan_dir(const std::string& dir) {
   ++scanned_dir_count;
   std::uint32_t directory = locations.add_directory(opened);
   std::string path;
-  while (dirent* entry = readdir(listing.get())) index_entry(opened, directory, *entry, path);
+  auto index = want_debug_spew ? index_entry_traced : index_entry;
+  while (dirent* entry = readdir(listing.get())) index(opened, directory, *entry, path);
 }
 
 }  // namespace
