@@ -40,6 +40,7 @@ bool is_word_break(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 std::vector<std::string_view> plain_words(std::string_view value) {
   std::vector<std::string_view> words;
   if (has_shell_syntax(value)) return words;
+  words.reserve(8);
   for (std::size_t i = 0; i < value.size();) {
     if (is_word_break(value[i])) {
       ++i;
@@ -58,7 +59,9 @@ std::vector<std::string_view> plain_words(std::string_view value) {
 template <typename Add>
 void split_arguments(const Package& package, std::string_view raw, const std::string& path,
                      const char* field, Add add) {
-  std::string value = trim_and_sub(package, raw, path);
+  // The flags copy what they keep; the buffer keeps its storage.
+  static std::string value;
+  trim_and_sub_into(package, raw, path, value);
   if (value.empty()) return;
   std::vector<std::string_view> words = plain_words(value);
   std::vector<std::string> shell_words;
@@ -131,11 +134,12 @@ bool split_shell_words(const std::string& value, std::vector<std::string>& words
 std::string strdup_escape_shell(std::string_view text) {
   std::size_t escapes = 0;
   for (char c : text) escapes += needs_escape[static_cast<unsigned char>(c)];
-  std::string escaped;
-  escaped.reserve(text.size() + escapes);
+  if (escapes == 0) return std::string(text);
+  std::string escaped(text.size() + escapes, '\\');
+  char* out = escaped.data();
   for (char c : text) {
-    if (needs_escape[static_cast<unsigned char>(c)]) escaped += '\\';
-    escaped += c;
+    if (needs_escape[static_cast<unsigned char>(c)]) ++out;  // past its backslash
+    *out++ = c;
   }
   return escaped;
 }

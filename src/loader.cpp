@@ -49,7 +49,7 @@ struct Load {
   bool warn;         // whether a package that cannot be found is reported
   Stage stage = Stage::begin;
   Package* package = nullptr;  // once its file is read and it is cached
-  std::string path;            // of that file
+  std::string path;            // of its file, once found
   std::optional<FileId> file;  // identity of path, once recorded in FilesInProgress
   std::size_t next = 0;        // the requirement being loaded
   std::vector<Package*> private_packages;
@@ -165,9 +165,11 @@ Step attach_requirement(Load& load, Package* required) {
   return next_requirement(load);
 }
 
-// Reads the package file and caches the package under its key before any of
-// its requirements loads, so that a requirement leading back to it finds it.
-Step read_package(Chain& chain, Load& load, const std::string& path, bool is_file_name) {
+// Reads the package file at load.path and caches the package under its key
+// before any of its requirements loads, so that a requirement leading back
+// to it finds it.
+Step read_package(Chain& chain, Load& load, bool is_file_name) {
+  const std::string& path = load.path;
   debug_spew("Reading '%s' from file '%s'\n", load.name.c_str(), path.c_str());
   std::unique_ptr<Package> parsed =
       parse_package_file(path, {ignore_requires, ignore_private_libs, ignore_requires_private});
@@ -180,7 +182,8 @@ Step read_package(Chain& chain, Load& load, const std::string& path, bool is_fil
   parsed->path_position = package_path_position(parsed->key);
   debug_spew("Path position of '%s' is %d\n", parsed->key.c_str(), parsed->path_position);
   debug_spew("Adding '%s' to list of known packages\n", parsed->key.c_str());
-  load.path = path;
+  std::size_t requirements = parsed->requires_specs.size() + parsed->requires_private_specs.size();
+  if (requirements > 0) parsed->requirements_by_name.reserve(requirements);
   load.package = cache_package(std::move(parsed));
   chain.files.opened(load);
   load.stage = Load::Stage::public_requirements;
@@ -191,7 +194,8 @@ Step read_package(Chain& chain, Load& load, const std::string& path, bool is_fil
 // The package file of a package name, from the index.
 Step locate(Chain& chain, Load& load) {
   if (const char* path = package_locations().lookup(load.name)) {
-    return read_package(chain, load, path, false);
+    load.path = path;
+    return read_package(chain, load, false);
   }
   if (load.warn) {
     verbose_error(
@@ -225,7 +229,8 @@ Step begin(Chain& chain, Load& load) {
   debug_spew("Looking for package '%s'\n", load.name.c_str());
   if (is_file_name) {
     debug_spew("Considering '%s' to be a filename rather than a package name\n", load.name.c_str());
-    return read_package(chain, load, load.name, true);
+    load.path = load.name;
+    return read_package(chain, load, true);
   }
   if (!disable_uninstalled && !name_ends_in_uninstalled(load.name) &&
       uninstalled_variant_may_exist(load.name)) {

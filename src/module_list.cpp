@@ -138,18 +138,30 @@ std::vector<Requirement> parse_module_list(Package* owner, std::string_view text
   return entries;
 }
 
+namespace {
+
+// The field's list; the entries copy what they keep, so one buffer serves
+// every value.
+std::vector<Requirement> parse_list_field(Package& package, std::string_view raw,
+                                          const std::string& path) {
+  static std::string value;
+  trim_and_sub_into(package, raw, path, value);
+  return parse_module_list(&package, value, path);
+}
+
+}  // namespace
+
 void parse_requires(Package& package, std::string_view raw, const std::string& path) {
-  package.requires_specs = parse_module_list(&package, trim_and_sub(package, raw, path), path);
+  package.requires_specs = parse_list_field(package, raw, path);
 }
 
 void parse_requires_private(Package& package, std::string_view raw, const std::string& path) {
-  package.requires_private_specs =
-      parse_module_list(&package, trim_and_sub(package, raw, path), path);
+  package.requires_private_specs = parse_list_field(package, raw, path);
 }
 
 void parse_conflicts(Package& package, std::string_view raw, const std::string& path) {
   if (!package.conflicts.empty()) {
     fatal(FatalChannel::verbose_error, "Conflicts field occurs twice in '%s'\n", path.c_str());
   }
-  package.conflicts = parse_module_list(&package, trim_and_sub(package, raw, path), path);
+  package.conflicts = parse_list_field(package, raw, path);
 }

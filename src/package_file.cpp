@@ -77,7 +77,9 @@ void parse_variable_line(Package& package, std::string_view name, std::string_vi
     fatal(FatalChannel::verbose_error, "Duplicate definition of variable '%s' in '%s'\n",
           std::string(name).c_str(), path.c_str());
   }
-  std::string value = trim_and_sub(package, raw, path);
+  // The value is copied into the table; the buffer keeps its storage.
+  static std::string value;
+  trim_and_sub_into(package, raw, path, value);
   debug_spew(" Variable declaration, '%.*s' has value '%s'\n", static_cast<int>(name.size()),
              name.data(), value.c_str());
   package.variables->insert(name, value);
@@ -142,7 +144,8 @@ std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitch
   g_free(dir);
 
   ByteSource source(file.get());
-  std::string line;
+  // One line buffer for every file, so that it keeps its storage.
+  static std::string line;
   bool any_line = false;
   while (read_one_line(source, line)) {
     any_line = true;

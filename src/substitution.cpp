@@ -19,8 +19,15 @@ std::string_view lookup_or_die(const Package& package, std::string_view name,
 }  // namespace
 
 std::string trim_and_sub(const Package& package, std::string_view text, const std::string& path) {
-  std::string_view trimmed = trim_view(text);
   std::string result;
+  trim_and_sub_into(package, text, path, result);
+  return result;
+}
+
+void trim_and_sub_into(const Package& package, std::string_view text, const std::string& path,
+                       std::string& result) {
+  std::string_view trimmed = trim_view(text);
+  result.clear();
   std::size_t i = 0;
   while (i < trimmed.size()) {
     std::size_t dollar = trimmed.find('$', i);
@@ -44,5 +51,4 @@ std::string trim_and_sub(const Package& package, std::string_view text, const st
       i = dollar + 1;
     }
   }
-  return result;
 }
