@@ -1,11 +1,10 @@
 #include "flags.h"
 
 #include <algorithm>
-#include <bit>
-#include <functional>
 #include <string_view>
 
 #include "diagnostics.h"
+#include "key_table.h"
 #include "switches.h"
 
 namespace {
@@ -35,28 +34,6 @@ Package* next_requirement(Frame& frame, bool include_private) {
   if (frame.taken == requirements.size()) return nullptr;
   return requirements[frame.taken++];
 }
-
-// The keys met so far in one list: open addressing over views of the
-// packages' keys, sized once for the whole list.
-class KeySet {
- public:
-  explicit KeySet(std::size_t count) : slots_(std::bit_ceil(2 * count + 2)) {}
-
-  // Whether key is new; it is in the set afterwards.
-  bool insert(std::string_view key) {
-    std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = std::hash<std::string_view>{}(key) & mask;; slot = (slot + 1) & mask) {
-      if (!slots_[slot].data()) {
-        slots_[slot] = key;
-        return true;
-      }
-      if (slots_[slot] == key) return false;
-    }
-  }
-
- private:
-  std::vector<std::string_view> slots_;  // a null view is an empty slot
-};
 
 enum WalkMark : std::uint8_t { unmet = 0, entered = 1, finished = 2 };
 
@@ -269,11 +246,11 @@ std::vector<Package*> packages_closure(const std::vector<Package*>& packages,
 }
 
 std::vector<Package*> package_list_strip_duplicates(const std::vector<Package*>& list) {
-  KeySet seen(list.size());
+  KeyTable<bool> seen(list.size());
   std::vector<Package*> kept;
   kept.reserve(list.size());
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
-    if (seen.insert((*it)->key)) {
+    if (seen.insert((*it)->key, true).second) {
       kept.push_back(*it);
     } else {
       debug_spew("Removing duplicate package %s\n", (*it)->key.c_str());

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -63,7 +64,7 @@ class FilesInProgress {
  public:
   // The package of the nearest load in loads that is reading the file that
   // file_name names; null when there is none.
-  Package* find(std::vector<Load>& loads, const std::string& file_name) {
+  Package* find(std::deque<Load>& loads, const std::string& file_name) {
     if (loads.size() < 2) return nullptr;
     std::optional<FileId> wanted = file_id(file_name);
     if (!wanted) return nullptr;
@@ -96,9 +97,10 @@ class FilesInProgress {
   std::unordered_map<FileId, std::vector<Package*>, FileIdHash> packages_;
 };
 
-// The loads in progress, outermost first, and their files.
+// The loads in progress, outermost first, and their files. A deque grows
+// without moving the loads, so a long chain costs no copies.
 struct Chain {
-  std::vector<Load> loads;
+  std::deque<Load> loads;
   FilesInProgress files;
 };
 

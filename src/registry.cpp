@@ -4,11 +4,11 @@
 #include <glib.h>
 
 #include <cerrno>
-#include <unordered_map>
 #include <vector>
 
 #include "build_config.h"
 #include "diagnostics.h"
+#include "key_table.h"
 #include "search_path.h"
 
 namespace {
@@ -19,7 +19,8 @@ struct Registry {
   // Every package ever loaded, kept alive to the end of the process; a
   // package replaced in the cache may still be referenced by others.
   std::vector<std::unique_ptr<Package>> loaded;
-  std::unordered_map<std::string, Package*> packages;
+  // Keyed by views of the cached packages' own keys.
+  KeyTable<Package*> packages;
   PackageIndex locations;
 };
 
@@ -156,13 +157,13 @@ bool name_ends_in_uninstalled(std::string_view name) {
 bool any_uninstalled_name() { return uninstalled_name_seen; }
 
 Package* find_loaded_package(const std::string& key) {
-  auto found = packages.find(key);
-  return found == packages.end() ? nullptr : found->second;
+  Package** found = packages.find(key);
+  return found ? *found : nullptr;
 }
 
 Package* cache_package(std::unique_ptr<Package> package) {
   Package* cached = loaded.emplace_back(std::move(package)).get();
-  packages[cached->key] = cached;
+  packages.assign(cached->key, cached);
   note_name(cached->key);
   return cached;
 }

@@ -7,8 +7,9 @@ namespace {
 // Up to this many entries a linear search beats hashing the key.
 constexpr std::size_t kLinearSearchSize = 8;
 
-// Room for the keys and values of a small package file at the first insertion.
+// Room for the variables of a small package file at the first insertion.
 constexpr std::size_t kFirstTextCapacity = 120;
+constexpr std::size_t kFirstEntryCapacity = 4;
 
 }  // namespace
 
@@ -28,9 +29,9 @@ const StringTable::Entry* StringTable::find(std::string_view key) const {
     indexed_text_ = text_.data();
   }
   for (std::size_t i = index_.size(); i < entries_.size(); ++i)
-    index_.emplace(key_of(entries_[i]), i);
-  auto found = index_.find(key);
-  return found == index_.end() ? nullptr : &entries_[found->second];
+    index_.insert(key_of(entries_[i]), i);
+  const std::size_t* found = index_.find(key);
+  return found ? &entries_[*found] : nullptr;
 }
 
 bool StringTable::contains(std::string_view key) const { return find(key) != nullptr; }
@@ -63,7 +64,7 @@ void StringTable::insert(std::string_view key, std::string_view value) {
     entry.value_size = value_size;
     return;
   }
-  if (entries_.empty()) entries_.reserve(kLinearSearchSize);
+  if (entries_.empty()) entries_.reserve(kFirstEntryCapacity);
   std::size_t key_start = append(key);
   std::size_t value_start = append(value);
   entries_.push_back({key_start, key.size(), value_start, value_size});

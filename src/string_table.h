@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "glib_table.h"
+#include "key_table.h"
 
 class StringTable {
  public:
@@ -63,7 +63,7 @@ class StringTable {
   std::vector<Entry> entries_;  // in insertion order
   // Key -> entry, kept once the table outgrows a linear search; its keys
   // point into text_ as it was when the index was last brought up to date.
-  mutable std::unordered_map<std::string_view, std::size_t> index_;
+  mutable KeyTable<std::size_t> index_;
   mutable const char* indexed_text_ = nullptr;
   // Built from entries_ when first iterated; points into text_.
   mutable GHashTableHandle table_;
