@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -15,6 +18,35 @@ constexpr std::array<bool, 256> stops_text = [] {
   for (unsigned char c : {'\n', '\r', '#', '\\'}) stops[c] = true;
   return stops;
 }();
+
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHighs = 0x8080808080808080;
+
+// The high bit of every byte of word that equals c, and perhaps of bytes
+// above such a byte (a borrow), never below the first: the lowest bit set
+// marks the first such byte exactly.
+constexpr std::uint64_t bytes_equal(std::uint64_t word, unsigned char c) {
+  std::uint64_t x = word ^ (kOnes * c);
+  return (x - kOnes) & ~x & kHighs;
+}
+
+// The first byte from start on, eight at a time, for which stops_word marks
+// some byte of a word; end when there is none. Eight bytes in memory order
+// are the word's bytes from the low one up only on a little-endian machine.
+template <typename StopsWord, typename StopsByte>
+const char* find_stop(const char* start, const char* end, StopsWord stops_word,
+                      StopsByte stops_byte) {
+  const char* at = start;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; end - at >= 8; at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, at, 8);
+      if (std::uint64_t marks = stops_word(word)) return at + std::countr_zero(marks) / 8;
+    }
+  }
+  while (at != end && !stops_byte(*at)) ++at;
+  return at;
+}
 
 // After a line end, consumes the byte that pairs with it (CR LF or LF CR).
 void consume_paired_line_end(ByteSource& source, int line_end) {
@@ -48,11 +80,20 @@ bool put_escaped(ByteSource& source, std::string& line) {
 void take_run(ByteSource& source, std::string& line, bool in_comment) {
   const char* start = source.next();
   const char* end = source.end();
-  const char* stop = start;
+  const char* stop;
   if (in_comment) {
-    stop = std::find_if(start, end, [](char c) { return is_line_end(c); });
+    stop = find_stop(
+        start, end,
+        [](std::uint64_t word) { return bytes_equal(word, '\n') | bytes_equal(word, '\r'); },
+        [](char c) { return is_line_end(c); });
   } else {
-    while (stop != end && !stops_text[static_cast<unsigned char>(*stop)]) ++stop;
+    stop = find_stop(
+        start, end,
+        [](std::uint64_t word) {
+          return bytes_equal(word, '\n') | bytes_equal(word, '\r') | bytes_equal(word, '#') |
+                 bytes_equal(word, '\\');
+        },
+        [](char c) { return stops_text[static_cast<unsigned char>(c)]; });
     line.append(start, stop);
   }
   source.advance_to(stop);

@@ -1,21 +1,10 @@
 #include "module_list.h"
 
-#include <glib.h>
-
 #include "diagnostics.h"
 #include "line_reader.h"
 #include "substitution.h"
 
 namespace {
-
-enum SplitState {
-  SPLIT_OUTSIDE,    // between entries
-  SPLIT_NAME,       // inside a package name
-  SPLIT_BEFORE_OP,  // in the whitespace between a name and its operator
-  SPLIT_OP,         // inside an operator
-  SPLIT_AFTER_OP,   // after an operator, before its version
-  SPLIT_VERSION     // inside a version
-};
 
 bool is_operator_byte(char c) { return c == '<' || c == '>' || c == '!' || c == '='; }
 bool is_entry_separator(char c) { return c == ',' || is_space(c); }
@@ -24,24 +13,6 @@ bool is_entry_separator(char c) { return c == ',' || is_space(c); }
 bool operator_follows(std::string_view text, std::size_t i) {
   while (i < text.size() && is_space(text[i])) ++i;
   return i < text.size() && is_operator_byte(text[i]);
-}
-
-SplitState next_state(SplitState state, std::string_view text, std::size_t i) {
-  char c = text[i];
-  switch (state) {
-    case SPLIT_OUTSIDE: return is_entry_separator(c) ? SPLIT_OUTSIDE : SPLIT_NAME;
-    case SPLIT_NAME:
-      if (is_space(c)) return operator_follows(text, i) ? SPLIT_BEFORE_OP : SPLIT_OUTSIDE;
-      return c == ',' ? SPLIT_OUTSIDE : SPLIT_NAME;
-    case SPLIT_BEFORE_OP:
-      if (is_space(c)) return SPLIT_BEFORE_OP;
-      if (is_operator_byte(c)) return SPLIT_OP;
-      break;
-    case SPLIT_OP: return is_operator_byte(c) ? SPLIT_OP : SPLIT_AFTER_OP;
-    case SPLIT_AFTER_OP: return is_space(c) ? SPLIT_AFTER_OP : SPLIT_VERSION;
-    case SPLIT_VERSION: return is_entry_separator(c) ? SPLIT_OUTSIDE : SPLIT_VERSION;
-  }
-  g_assert_not_reached();
 }
 
 struct OperatorText {
@@ -60,7 +31,8 @@ std::optional<Comparison> operator_comparison(std::string_view text) {
   return std::nullopt;
 }
 
-std::size_t skip_while(std::string_view text, std::size_t i, bool (*pred)(char)) {
+template <typename Pred>
+std::size_t skip_while(std::string_view text, std::size_t i, Pred pred) {
   while (i < text.size() && pred(text[i])) ++i;
   return i;
 }
@@ -101,20 +73,41 @@ void parse_entry(std::string_view piece, Requirement& entry, const std::string& 
   }
 }
 
-// The pieces of a list as views into its text.
+// The pieces of a list as views into its text. Each pass of the loop runs
+// the splitting machine over one entry: the separators before it (outside),
+// its name, and, when whitespace and an operator byte follow the name, the
+// operator, the whitespace after it and the version. A piece ends where the
+// machine goes back outside.
 std::vector<std::string_view> split_into_views(std::string_view text) {
   std::vector<std::string_view> pieces;
-  SplitState state = SPLIT_OUTSIDE;
+  pieces.reserve(8);
+  std::size_t size = text.size();
   std::size_t piece_start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    SplitState next = next_state(state, text, i);
-    if (next == SPLIT_OUTSIDE && state != SPLIT_OUTSIDE) {
-      pieces.push_back(text.substr(piece_start, i - piece_start));
-      piece_start = i;
+  std::size_t i = 0;
+  auto end_piece = [&] {
+    pieces.push_back(text.substr(piece_start, i - piece_start));
+    piece_start = i;
+  };
+  while (i < size) {
+    while (i < size && is_entry_separator(text[i])) ++i;
+    while (i < size && !is_entry_separator(text[i])) ++i;
+    if (i == size) break;
+    if (text[i] == ',' || !operator_follows(text, i)) {
+      end_piece();
+      continue;
     }
-    state = next;
+    while (is_space(text[i])) ++i;
+    while (i < size && is_operator_byte(text[i])) ++i;
+    // The byte after the operator, whatever it is, leads to the version.
+    if (i == size || ++i == size) break;
+    while (i < size && is_space(text[i])) ++i;
+    // So does the first byte after that whitespace, a ',' included.
+    if (i == size || ++i == size) break;
+    while (i < size && !is_entry_separator(text[i])) ++i;
+    if (i == size) break;
+    end_piece();
   }
-  if (piece_start < text.size()) pieces.push_back(text.substr(piece_start));
+  if (piece_start < size) pieces.push_back(text.substr(piece_start));
   return pieces;
 }
 

@@ -93,6 +93,22 @@ void set_text_field(std::optional<std::string>& field, const char* field_name, P
   field = trim_and_sub(package, raw, path);
 }
 
+// g_path_get_dirname of path. It depends only on the part of the path up to
+// its last '/', so the files of one directory share one call.
+std::string directory_of(const std::string& path) {
+  static std::string last_prefix;
+  static std::optional<std::string> last_directory;
+  std::size_t slash = path.rfind('/');
+  std::string_view prefix(path.data(), slash == std::string::npos ? 0 : slash + 1);
+  if (!last_directory || prefix != last_prefix) {
+    gchar* directory = g_path_get_dirname(path.c_str());
+    last_directory = directory;
+    g_free(directory);
+    last_prefix = prefix;
+  }
+  return *last_directory;
+}
+
 }  // namespace
 
 void parse_name(Package& package, std::string_view raw, const std::string& path) {
@@ -139,9 +155,7 @@ std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitch
   }
   debug_spew("Parsing package file '%s'\n", path.c_str());
   auto package = std::make_unique<Package>();
-  gchar* dir = g_path_get_dirname(path.c_str());
-  package->qxfiledir = dir;
-  g_free(dir);
+  package->qxfiledir = directory_of(path);
 
   ByteSource source(file.get());
   // One line buffer for every file, so that it keeps its storage.

@@ -93,7 +93,7 @@ class PackageIndex {
   };
 
   // Candidates in blocks of a fixed size, so that growing never copies them.
-  static constexpr std::size_t kBlockEntries = 2048;
+  static constexpr std::size_t kBlockEntries = 256;
   // Lookups that walk the candidates before the hash is built.
   static constexpr int kWalkedLookups = 8;
 

@@ -295,6 +295,52 @@ TEST(ReaderDifferential, FieldSplittingMatchesGStrsplit) {
 
 // --- requirement lists ---------------------------------------------------
 
+// The splitting machine as first written: one state per byte, a piece
+// ending wherever a byte takes the machine back outside.
+std::vector<std::string> plain_split_module_list(std::string_view text) {
+  enum State { outside, name, before_op, op, after_op, version };
+  auto is_op = [](char c) { return c == '<' || c == '>' || c == '!' || c == '='; };
+  auto is_separator = [](char c) { return c == ',' || is_space(c); };
+  std::vector<std::string> pieces;
+  State state = outside;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    State next = state;
+    switch (state) {
+      case outside: next = is_separator(c) ? outside : name; break;
+      case name:
+        if (is_space(c)) {
+          std::size_t j = i;
+          while (j < text.size() && is_space(text[j])) ++j;
+          next = j < text.size() && is_op(text[j]) ? before_op : outside;
+        } else {
+          next = c == ',' ? outside : name;
+        }
+        break;
+      case before_op: next = is_space(c) ? before_op : op; break;
+      case op: next = is_op(c) ? op : after_op; break;
+      case after_op: next = is_space(c) ? after_op : version; break;
+      case version: next = is_separator(c) ? outside : version; break;
+    }
+    if (next == outside && state != outside) {
+      pieces.emplace_back(text.substr(start, i - start));
+      start = i;
+    }
+    state = next;
+  }
+  if (start < text.size()) pieces.emplace_back(text.substr(start));
+  return pieces;
+}
+
+TEST(ReaderDifferential, ModuleListSplitsAsTheStateMachine) {
+  for (unsigned seed = 1; seed <= 20000; ++seed) {
+    std::mt19937 rng(seed);
+    std::string text = random_text(rng, seed % 2 ? "ab ,>=<!1." : "a \t,=>", 1 + seed % 24);
+    ASSERT_EQ(split_module_list(text), plain_split_module_list(text)) << testing::PrintToString(text);
+  }
+}
+
 TEST(ReaderDifferential, ModuleListPiecesJoinToTheText) {
   for (unsigned seed = 1; seed <= 2000; ++seed) {
     std::mt19937 rng(seed);
