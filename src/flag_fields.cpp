@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "diagnostics.h"
@@ -24,34 +25,39 @@ constexpr std::array<bool, 256> needs_escape = [] {
   return table;
 }();
 
-// The bytes that give a value more than plain word splitting: quotes,
-// backslashes and the comment sign (and a NUL, where GLib's text ends).
-bool has_shell_syntax(std::string_view value) {
-  for (char c : value) {
-    if (c == '\'' || c == '"' || c == '\\' || c == '#' || c == '\0') return true;
-  }
-  return false;
-}
+enum ByteClass : std::uint8_t { plain_byte, word_break, shell_syntax };
 
-bool is_word_break(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+// Blanks, tabs and line feeds separate plain words; quotes, backslashes and
+// the comment sign (and a NUL, where GLib's text ends) give a value more
+// than plain word splitting.
+constexpr std::array<ByteClass, 256> byte_classes = [] {
+  std::array<ByteClass, 256> classes{};
+  for (unsigned char c : {' ', '\t', '\n'}) classes[c] = word_break;
+  for (unsigned char c : {'\'', '"', '\\', '#', '\0'}) classes[c] = shell_syntax;
+  return classes;
+}();
 
-// The words of a value without shell syntax, split at blanks, tabs and line
-// feeds; none when the value has shell syntax (or no word at all).
-std::vector<std::string_view> plain_words(std::string_view value) {
-  std::vector<std::string_view> words;
-  if (has_shell_syntax(value)) return words;
-  words.reserve(8);
-  for (std::size_t i = 0; i < value.size();) {
-    if (is_word_break(value[i])) {
-      ++i;
-      continue;
+// The words of a value without shell syntax into words, split at blanks,
+// tabs and line feeds; none when the value has shell syntax (or no word at
+// all).
+void plain_words(std::string_view value, std::vector<std::string_view>& words) {
+  words.clear();
+  std::size_t start = 0;
+  bool in_word = false;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    switch (byte_classes[static_cast<unsigned char>(value[i])]) {
+      case shell_syntax: words.clear(); return;
+      case word_break:
+        if (in_word) words.push_back(value.substr(start, i - start));
+        in_word = false;
+        break;
+      case plain_byte:
+        if (!in_word) start = i;
+        in_word = true;
+        break;
     }
-    std::size_t end = i;
-    while (end < value.size() && !is_word_break(value[end])) ++end;
-    words.push_back(value.substr(i, end - i));
-    i = end;
   }
-  return words;
+  if (in_word) words.push_back(value.substr(start));
 }
 
 // Splits a field's substituted value as the shell would and hands the words
@@ -59,11 +65,12 @@ std::vector<std::string_view> plain_words(std::string_view value) {
 template <typename Add>
 void split_arguments(const Package& package, std::string_view raw, const std::string& path,
                      const char* field, Add add) {
-  // The flags copy what they keep; the buffer keeps its storage.
+  // The flags copy what they keep; the buffers keep their storage.
   static std::string value;
+  static std::vector<std::string_view> words;
   trim_and_sub_into(package, raw, path, value);
   if (value.empty()) return;
-  std::vector<std::string_view> words = plain_words(value);
+  plain_words(value, words);
   std::vector<std::string> shell_words;
   if (words.empty()) {
     if (!split_shell_words(value, shell_words)) {
@@ -110,7 +117,8 @@ void add_cflags_flags(Package& package, const std::vector<std::string_view>& arg
 }  // namespace
 
 bool split_shell_words(const std::string& value, std::vector<std::string>& words) {
-  std::vector<std::string_view> plain = plain_words(value);
+  std::vector<std::string_view> plain;
+  plain_words(value, plain);
   if (!plain.empty()) {
     // Only blanks, tabs and line feeds separate words; nothing is unquoted.
     words.assign(plain.begin(), plain.end());

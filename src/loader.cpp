@@ -44,16 +44,20 @@ std::optional<FileId> file_id(const std::string& path) {
 struct Load {
   enum class Stage { begin, probing, public_requirements, private_requirements };
 
-  Load(std::string requested, bool warn_missing) : name(std::move(requested)), warn(warn_missing) {}
+  Load(const std::string& requested, bool warn_missing) : name(requested), warn(warn_missing) {}
 
-  std::string name;  // as requested
-  bool warn;         // whether a package that cannot be found is reported
+  // As requested: a requirement's name, owned by its package, or a name
+  // owned by the load that asked (or the caller), all of which outlive this
+  // load.
+  const std::string& name;
+  bool warn;  // whether a package that cannot be found is reported
   Stage stage = Stage::begin;
   Package* package = nullptr;  // once its file is read and it is cached
   std::string path;            // of its file, once found
   std::optional<FileId> file;  // identity of path, once recorded in FilesInProgress
   std::size_t next = 0;        // the requirement being loaded
   std::vector<Package*> private_packages;
+  std::string variant;  // the name of the uninstalled variant, while it is searched for
 };
 
 // The files of the loads in progress by identity, so that a request for a
@@ -109,13 +113,13 @@ struct Chain {
 struct Step {
   bool ends;
   Package* result;
-  std::string name;
+  const std::string* name;  // outlives the load that asks for it
   bool warn;
 };
 
-Step finish(Package* result) { return {true, result, {}, false}; }
+Step finish(Package* result) { return {true, result, nullptr, false}; }
 
-Step request(std::string name, bool warn) { return {false, nullptr, std::move(name), warn}; }
+Step request(const std::string& name, bool warn) { return {false, nullptr, &name, warn}; }
 
 // The key of a package named by its file: from the last '/' (kept) up to the
 // ".qx" ending; without a '/', the base name without ".qx".
@@ -186,6 +190,8 @@ Step read_package(Chain& chain, Load& load, bool is_file_name) {
   debug_spew("Adding '%s' to list of known packages\n", parsed->key.c_str());
   std::size_t requirements = parsed->requires_specs.size() + parsed->requires_private_specs.size();
   if (requirements > 0) parsed->requirements_by_name.reserve(requirements);
+  parsed->requires_.reserve(parsed->requires_specs.size());
+  load.private_packages.reserve(requirements);
   load.package = cache_package(std::move(parsed));
   chain.files.opened(load);
   load.stage = Load::Stage::public_requirements;
@@ -237,7 +243,8 @@ Step begin(Chain& chain, Load& load) {
   if (!disable_uninstalled && !name_ends_in_uninstalled(load.name) &&
       uninstalled_variant_may_exist(load.name)) {
     load.stage = Load::Stage::probing;
-    return request(load.name + "-uninstalled", false);
+    load.variant = load.name + "-uninstalled";
+    return request(load.variant, false);
   }
   return locate(chain, load);
 }
@@ -271,7 +278,13 @@ Package* internal_get_package(const std::string& name, bool warn) {
   for (;;) {
     Step step = advance(chain, loaded);
     if (!step.ends) {
-      chain.loads.emplace_back(std::move(step.name), step.warn);
+      // A cached package is what a load of it gives at once, before anything
+      // else (a trace line included) happens.
+      if (Package* cached = find_loaded_package(*step.name)) {
+        loaded = cached;
+        continue;
+      }
+      chain.loads.emplace_back(*step.name, step.warn);
       continue;
     }
     chain.files.ended(chain.loads.back());
