@@ -5,6 +5,7 @@
 
 #include "diagnostics.h"
 #include "key_table.h"
+#include "registry.h"
 #include "switches.h"
 
 namespace {
@@ -99,6 +100,13 @@ class WalkOnce {
   std::vector<Package*> met_;
 };
 
+// Whether no two packages of the list share a key: so when each is the
+// package cached under its key (a key has one package in the cache).
+bool keys_known_distinct(const std::vector<Package*>& list) {
+  return std::all_of(list.begin(), list.end(),
+                     [](Package* package) { return find_loaded_package(package->key) == package; });
+}
+
 // Read backwards, the expansion over every path takes the requested packages
 // and each requirement list from the back and puts each package after its
 // own expansion; so it meets every package first at the package's last
@@ -116,6 +124,9 @@ std::optional<std::vector<Package*>> closure_walked_once(const std::vector<Packa
   }
   std::vector<Package*> backwards = walk.take_met();
   std::reverse(backwards.begin(), backwards.end());
+  // The walk met each package object once; only objects that share a key
+  // leave repeats to remove.
+  if (keys_known_distinct(backwards)) return backwards;
   return package_list_strip_duplicates(backwards);
 }
 

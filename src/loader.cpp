@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -33,9 +34,9 @@ struct FileIdHash {
   }
 };
 
-std::optional<FileId> file_id(const std::string& path) {
+std::optional<FileId> file_id(const char* path) {
   struct stat info;
-  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  if (stat(path, &info) != 0) return std::nullopt;
   return FileId{info.st_dev, info.st_ino};
 }
 
@@ -53,11 +54,12 @@ struct Load {
   bool warn;  // whether a package that cannot be found is reported
   Stage stage = Stage::begin;
   Package* package = nullptr;  // once its file is read and it is cached
-  std::string path;            // of its file, once found
+  const char* path = nullptr;  // of its file, once found: in the index, or the name
   std::optional<FileId> file;  // identity of path, once recorded in FilesInProgress
   std::size_t next = 0;        // the requirement being loaded
   std::vector<Package*> private_packages;
-  std::string variant;  // the name of the uninstalled variant, while it is searched for
+  // The name of the uninstalled variant, while it is searched for.
+  std::unique_ptr<std::string> variant;
 };
 
 // The files of the loads in progress by identity, so that a request for a
@@ -70,7 +72,7 @@ class FilesInProgress {
   // file_name names; null when there is none.
   Package* find(std::deque<Load>& loads, const std::string& file_name) {
     if (loads.size() < 2) return nullptr;
-    std::optional<FileId> wanted = file_id(file_name);
+    std::optional<FileId> wanted = file_id(file_name.c_str());
     if (!wanted) return nullptr;
     if (!recording_) {
       recording_ = true;
@@ -171,11 +173,10 @@ Step attach_requirement(Load& load, Package* required) {
   return next_requirement(load);
 }
 
-// Reads the package file at load.path and caches the package under its key
-// before any of its requirements loads, so that a requirement leading back
-// to it finds it.
-Step read_package(Chain& chain, Load& load, bool is_file_name) {
-  const std::string& path = load.path;
+// Reads the package file at path (load.path) and caches the package under
+// its key before any of its requirements loads, so that a requirement
+// leading back to it finds it.
+Step read_package(Chain& chain, Load& load, const std::string& path, bool is_file_name) {
   debug_spew("Reading '%s' from file '%s'\n", load.name.c_str(), path.c_str());
   std::unique_ptr<Package> parsed =
       parse_package_file(path, {ignore_requires, ignore_private_libs, ignore_requires_private});
@@ -203,7 +204,7 @@ Step read_package(Chain& chain, Load& load, bool is_file_name) {
 Step locate(Chain& chain, Load& load) {
   if (const char* path = package_locations().lookup(load.name)) {
     load.path = path;
-    return read_package(chain, load, false);
+    return read_package(chain, load, path, false);
   }
   if (load.warn) {
     verbose_error(
@@ -237,14 +238,14 @@ Step begin(Chain& chain, Load& load) {
   debug_spew("Looking for package '%s'\n", load.name.c_str());
   if (is_file_name) {
     debug_spew("Considering '%s' to be a filename rather than a package name\n", load.name.c_str());
-    load.path = load.name;
-    return read_package(chain, load, true);
+    load.path = load.name.c_str();
+    return read_package(chain, load, load.name, true);
   }
   if (!disable_uninstalled && !name_ends_in_uninstalled(load.name) &&
       uninstalled_variant_may_exist(load.name)) {
     load.stage = Load::Stage::probing;
-    load.variant = load.name + "-uninstalled";
-    return request(load.variant, false);
+    load.variant = std::make_unique<std::string>(load.name + "-uninstalled");
+    return request(*load.variant, false);
   }
   return locate(chain, load);
 }
