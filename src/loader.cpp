@@ -175,8 +175,10 @@ Step attach_requirement(Load& load, Package* required) {
 
 // Reads the package file at path (load.path) and caches the package under
 // its key before any of its requirements loads, so that a requirement
-// leading back to it finds it.
-Step read_package(Chain& chain, Load& load, const std::string& path, bool is_file_name) {
+// leading back to it finds it. A package found in the index comes with the
+// position of its directory.
+Step read_package(Chain& chain, Load& load, const std::string& path, bool is_file_name,
+                  std::optional<int> position) {
   debug_spew("Reading '%s' from file '%s'\n", load.name.c_str(), path.c_str());
   std::unique_ptr<Package> parsed =
       parse_package_file(path, {ignore_requires, ignore_private_libs, ignore_requires_private});
@@ -186,7 +188,7 @@ Step read_package(Chain& chain, Load& load, const std::string& path, bool is_fil
   }
   parsed->uninstalled = path.find("uninstalled.qx") != std::string::npos;
   parsed->key = is_file_name ? key_from_file_name(load.name) : load.name;
-  parsed->path_position = package_path_position(parsed->key);
+  parsed->path_position = position ? *position : package_path_position(parsed->key);
   debug_spew("Path position of '%s' is %d\n", parsed->key.c_str(), parsed->path_position);
   debug_spew("Adding '%s' to list of known packages\n", parsed->key.c_str());
   std::size_t requirements = parsed->requires_specs.size() + parsed->requires_private_specs.size();
@@ -202,9 +204,10 @@ Step read_package(Chain& chain, Load& load, const std::string& path, bool is_fil
 
 // The package file of a package name, from the index.
 Step locate(Chain& chain, Load& load) {
-  if (const char* path = package_locations().lookup(load.name)) {
+  int position = 0;
+  if (const char* path = package_locations().lookup(load.name, position)) {
     load.path = path;
-    return read_package(chain, load, path, false);
+    return read_package(chain, load, path, false, position);
   }
   if (load.warn) {
     verbose_error(
@@ -239,7 +242,7 @@ Step begin(Chain& chain, Load& load) {
   if (is_file_name) {
     debug_spew("Considering '%s' to be a filename rather than a package name\n", load.name.c_str());
     load.path = load.name.c_str();
-    return read_package(chain, load, load.name, true);
+    return read_package(chain, load, load.name, true, std::nullopt);
   }
   if (!disable_uninstalled && !name_ends_in_uninstalled(load.name) &&
       uninstalled_variant_may_exist(load.name)) {

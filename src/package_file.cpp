@@ -21,7 +21,7 @@ using FieldHandler = void (*)(Package&, std::string_view, const std::string&);
 enum class SkippedBy { nothing, ignore_requires, ignore_requires_private, ignore_private_libs };
 
 struct Keyword {
-  const char* name;
+  std::string_view name;
   FieldHandler handler;
   SkippedBy skipped_by;
 };

@@ -105,6 +105,12 @@ const char* PackageIndex::lookup(std::string_view stem) const {
   return entry ? path_of(*entry) : nullptr;
 }
 
+const char* PackageIndex::lookup(std::string_view stem, int& position) const {
+  const Entry* entry = find(stem);
+  position = entry ? entry->position : 0;
+  return entry ? path_of(*entry) : nullptr;
+}
+
 int PackageIndex::position(std::string_view stem) const {
   const Entry* entry = find(stem);
   return entry ? entry->position : 0;

@@ -34,6 +34,8 @@ class PackageIndex {
   bool contains(std::string_view stem) const;
   // The path of the file that provides stem, or null when none does.
   const char* lookup(std::string_view stem) const;
+  // The same, with the position of the directory that provides stem.
+  const char* lookup(std::string_view stem, int& position) const;
   // The position of the directory that provides stem; 0 when none does.
   int position(std::string_view stem) const;
   // The number of stems provided.

@@ -1,6 +1,7 @@
 #include "string_table.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -47,11 +48,17 @@ std::optional<std::string_view> StringTable::lookup_view(std::string_view key) c
   return std::string_view(value_of(*entry), entry->value_size);
 }
 
-// Appends text and a NUL to text_; returns where the text starts.
-std::size_t StringTable::append(std::string_view text) {
+// Appends first and a NUL, then second and a NUL (when there is a second),
+// to text_; returns where first starts.
+std::size_t StringTable::append(std::string_view first, std::optional<std::string_view> second) {
   if (text_.capacity() < kFirstTextCapacity) text_.reserve(kFirstTextCapacity);
   std::size_t start = text_.size();
-  text_.append(text).push_back('\0');
+  std::size_t second_size = second ? second->size() + 1 : 0;
+  // The new bytes start as NULs; the texts go before theirs.
+  text_.resize(start + first.size() + 1 + second_size);
+  char* out = text_.data() + start;
+  std::memcpy(out, first.data(), first.size());
+  if (second) std::memcpy(out + first.size() + 1, second->data(), second->size());
   return start;
 }
 
@@ -60,14 +67,13 @@ void StringTable::insert(std::string_view key, std::string_view value) {
   std::size_t value_size = std::min(value.size(), value.find('\0'));
   if (const Entry* found = find(key)) {
     Entry& entry = entries_[found - entries_.data()];
-    entry.value = append(value);
+    entry.value = append(value, std::nullopt);
     entry.value_size = value_size;
     return;
   }
   if (entries_.empty()) entries_.reserve(kFirstEntryCapacity);
-  std::size_t key_start = append(key);
-  std::size_t value_start = append(value);
-  entries_.push_back({key_start, key.size(), value_start, value_size});
+  std::size_t key_start = append(key, value);
+  entries_.push_back({key_start, key.size(), key_start + key.size() + 1, value_size});
 }
 
 void StringTable::clear() {

@@ -56,7 +56,7 @@ class StringTable {
   }
   const char* value_of(const Entry& entry) const { return text_.data() + entry.value; }
   const Entry* find(std::string_view key) const;
-  std::size_t append(std::string_view text);
+  std::size_t append(std::string_view first, std::optional<std::string_view> second);
   GHashTable* glib_table() const;
 
   std::string text_;
