@@ -122,7 +122,7 @@ std::size_t PackageIndex::size() const {
 }
 
 char* PackageIndex::allocate(std::size_t size) const {
-  if (blocks_.empty() || block_size_ - block_used_ < size) {
+  if (block_size_ - block_used_ < size) [[unlikely]] {
     block_size_ = std::max(kBlockSize, size);
     blocks_.push_back(std::make_unique_for_overwrite<char[]>(block_size_));
     block_used_ = 0;
@@ -169,12 +169,24 @@ void PackageIndex::index_candidates() const {
   std::size_t wanted = slots_.empty() ? 16 : slots_.size();
   while (wanted < 2 * (provided_ + candidates_ - hashed_)) wanted *= 2;
   if (wanted != slots_.size()) resize_slots(wanted);
+  std::size_t mask = slots_.size() - 1;
   for (; hashed_ < candidates_; ++hashed_) {
     const Entry& candidate = entry(hashed_);
     std::uint32_t hash = hash_at(hashed_);
-    candidate.shadowed = find_hashed({candidate.stem, candidate.stem_size}, hash) != nullptr;
+    // Probe for the stem; it goes into the first empty slot unless found.
+    std::size_t slot = hash & mask;
+    candidate.shadowed = false;
+    for (; slots_[slot].index != 0; slot = (slot + 1) & mask) {
+      if (slots_[slot].hash != hash) continue;
+      const Entry& other = entry(slots_[slot].index - 1);
+      if (other.stem_size == candidate.stem_size &&
+          std::memcmp(other.stem, candidate.stem, candidate.stem_size) == 0) {
+        candidate.shadowed = true;
+        break;
+      }
+    }
     if (candidate.shadowed) continue;
-    place({hash, static_cast<std::uint32_t>(hashed_ + 1)});
+    slots_[slot] = {hash, static_cast<std::uint32_t>(hashed_ + 1)};
     ++provided_;
   }
 }
@@ -192,6 +204,7 @@ void PackageIndex::insert(std::string_view stem, std::uint32_t directory, int po
 void PackageIndex::add_candidate(std::string_view stem, std::uint32_t directory, int position) {
   add_candidate(stem, hash_of(stem), directory, position);
 }
+
 
 void PackageIndex::add_candidate(std::string_view stem, std::uint32_t hash, std::uint32_t directory,
                                  int position) {
