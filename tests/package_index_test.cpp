@@ -55,22 +55,26 @@ Pairs in_order(const StringTable& table) {
   return pairs;
 }
 
+// The path and position of stem, and whether it is there.
+void expect_same_lookup(const PackageIndex& index, const PlainIndex& plain,
+                        const std::string& stem) {
+  const char* expected = plain.locations.lookup(stem);
+  const char* got = index.lookup(stem);
+  ASSERT_EQ(got == nullptr, expected == nullptr) << stem;
+  if (expected) {
+    EXPECT_STREQ(got, expected) << stem;
+  }
+  auto position = plain.positions.find(stem);
+  EXPECT_EQ(index.position(stem), position == plain.positions.end() ? 0 : position->second)
+      << stem;
+  EXPECT_EQ(index.contains(stem), expected != nullptr) << stem;
+}
+
 void expect_same(const PackageIndex& index, const PlainIndex& plain,
                  const std::vector<std::string>& probes) {
   EXPECT_EQ(in_order(index), in_order(plain.locations));
   EXPECT_EQ(index.size(), plain.positions.size());
-  for (const std::string& stem : probes) {
-    const char* expected = plain.locations.lookup(stem);
-    const char* got = index.lookup(stem);
-    ASSERT_EQ(got == nullptr, expected == nullptr) << stem;
-    if (expected) {
-      EXPECT_STREQ(got, expected) << stem;
-    }
-    auto position = plain.positions.find(stem);
-    EXPECT_EQ(index.position(stem), position == plain.positions.end() ? 0 : position->second)
-        << stem;
-    EXPECT_EQ(index.contains(stem), expected != nullptr) << stem;
-  }
+  for (const std::string& stem : probes) expect_same_lookup(index, plain, stem);
 }
 
 std::string random_stem(std::mt19937& rng, int alphabet) {
@@ -80,14 +84,27 @@ std::string random_stem(std::mt19937& rng, int alphabet) {
   return stem;
 }
 
+// An index and the plain one, with the same four directories.
+struct SeededIndexes {
+  static constexpr const char* prefixes[] = {"/dir0", "/", "", "/a/b//c"};
+
+  SeededIndexes() {
+    for (const char* prefix : prefixes) index.add_directory(prefix);
+  }
+  static std::string path(std::uint32_t directory, const std::string& stem) {
+    return std::string(prefixes[directory]) + "/" + stem + ".qx";
+  }
+
+  PackageIndex index;
+  PlainIndex plain;
+  std::vector<std::string> probes{"", "-uninstalled", "a.qx"};
+};
+
 TEST(PackageIndex, MatchesTheGLibTableOverSeededInsertions) {
   for (unsigned seed = 1; seed <= 40; ++seed) {
     std::mt19937 rng(seed);
-    PackageIndex index;
-    PlainIndex plain;
-    const std::string prefixes[] = {"/dir0", "/", "", "/a/b//c"};
-    for (const std::string& prefix : prefixes) index.add_directory(prefix);
-    std::vector<std::string> probes{"", "-uninstalled", "a.qx"};
+    SeededIndexes seeded;
+    auto& [index, plain, probes] = seeded;
     int count = static_cast<int>(rng() % 3000);
     int alphabet = 2 + static_cast<int>(rng() % 25);
     for (int i = 0; i < count; ++i) {
@@ -96,10 +113,9 @@ TEST(PackageIndex, MatchesTheGLibTableOverSeededInsertions) {
       probes.push_back(stem + "-uninstalled");
       if (plain.locations.contains(stem)) continue;
       std::uint32_t directory = rng() % 4;
-      std::string path = prefixes[directory] + "/" + stem + ".qx";
       int position = 1 + static_cast<int>(rng() % 4);
       index.insert(stem, directory, position);
-      plain.insert(stem, path, position);
+      plain.insert(stem, seeded.path(directory, stem), position);
     }
     SCOPED_TRACE("seed " + std::to_string(seed));
     expect_same(index, plain, probes);
@@ -144,11 +160,8 @@ TEST(PackageIndex, FirstCandidateOfAStemProvidesIt) {
   for (unsigned seed = 1; seed <= 60; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
-    PackageIndex index;
-    PlainIndex plain;
-    const std::string prefixes[] = {"/dir0", "/", "", "/a/b//c"};
-    for (const std::string& prefix : prefixes) index.add_directory(prefix);
-    std::vector<std::string> probes{"", "-uninstalled", "a.qx"};
+    SeededIndexes seeded;
+    auto& [index, plain, probes] = seeded;
     // Up to three blocks of candidates.
     int count = static_cast<int>(rng() % (seed % 3 == 0 ? 6000 : 300));
     int alphabet = 2 + static_cast<int>(rng() % 25);
@@ -159,22 +172,12 @@ TEST(PackageIndex, FirstCandidateOfAStemProvidesIt) {
       int position = 1 + static_cast<int>(rng() % 4);
       index.add_candidate(stem, directory, position);
       if (!plain.locations.contains(stem)) {
-        plain.insert(stem, prefixes[directory] + "/" + stem + ".qx", position);
+        plain.insert(stem, seeded.path(directory, stem), position);
       }
     }
     std::shuffle(probes.begin(), probes.end(), rng);
     probes.resize(std::min<std::size_t>(probes.size(), 40));
-    for (const std::string& stem : probes) {
-      const char* expected = plain.locations.lookup(stem);
-      const char* got = index.lookup(stem);
-      ASSERT_EQ(got == nullptr, expected == nullptr) << stem;
-      if (expected) {
-        ASSERT_STREQ(got, expected) << stem;
-      }
-      auto position = plain.positions.find(stem);
-      ASSERT_EQ(index.position(stem), position == plain.positions.end() ? 0 : position->second)
-          << stem;
-    }
+    for (const std::string& stem : probes) expect_same_lookup(index, plain, stem);
     // Later candidates and insertions after lookups.
     for (const char* stem : {"late", "late", "a"}) {
       index.add_candidate(stem, 0, 9);

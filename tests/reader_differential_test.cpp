@@ -83,19 +83,26 @@ bool plain_read_one_line(FILE* stream, std::string& line) {
 
 using Reader = bool (*)(FILE*, std::string&);
 
+using Calls = std::vector<std::pair<bool, std::string>>;
+
 // Every call's result and line, up to and including the first false.
-std::vector<std::pair<bool, std::string>> read_all(const std::string& bytes, Reader reader) {
-  std::unique_ptr<FILE, FileCloser> file(tmpfile());
-  fwrite(bytes.data(), 1, bytes.size(), file.get());
-  rewind(file.get());
-  std::vector<std::pair<bool, std::string>> calls;
+template <typename Read>
+Calls calls_to_the_end(Read read) {
+  Calls calls;
   std::string line = "stale";
   for (;;) {
-    bool more = reader(file.get(), line);
+    bool more = read(line);
     calls.emplace_back(more, line);
     if (!more) break;
   }
   return calls;
+}
+
+Calls read_all(const std::string& bytes, Reader reader) {
+  std::unique_ptr<FILE, FileCloser> file(tmpfile());
+  fwrite(bytes.data(), 1, bytes.size(), file.get());
+  rewind(file.get());
+  return calls_to_the_end([&](std::string& line) { return reader(file.get(), line); });
 }
 
 TEST(ReaderDifferential, LineReaderMatchesThePlainReader) {
@@ -111,16 +118,11 @@ TEST(ReaderDifferential, LineReaderMatchesThePlainReader) {
             read_all(long_line + "\\\n" + long_line, plain_read_one_line));
 }
 
-// Every call's result and line over a buffered source, to the first false.
-std::vector<std::pair<bool, std::string>> read_all(ByteSource& source) {
-  std::vector<std::pair<bool, std::string>> calls;
-  std::string line = "stale";
-  for (;;) {
-    bool more = read_one_line(source, line);
-    calls.emplace_back(more, line);
-    if (!more) break;
-  }
-  // The end stays the end.
+// The same over a buffered source, whose end stays the end.
+Calls read_all(ByteSource& source) {
+  Calls calls =
+      calls_to_the_end([&](std::string& line) { return read_one_line(source, line); });
+  std::string line;
   EXPECT_FALSE(read_one_line(source, line));
   return calls;
 }
