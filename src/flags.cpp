@@ -272,9 +272,13 @@ std::vector<Package*> package_list_strip_duplicates(const std::vector<Package*>&
 }
 
 void packages_sort_by_path_position(std::vector<Package*>& list) {
-  std::stable_sort(list.begin(), list.end(), [](const Package* a, const Package* b) {
+  auto by_position = [](const Package* a, const Package* b) {
     return a->path_position < b->path_position;
-  });
+  };
+  // Packages of one directory are in order already; a stable sort would
+  // still merge them all.
+  if (std::is_sorted(list.begin(), list.end(), by_position)) return;
+  std::stable_sort(list.begin(), list.end(), by_position);
 }
 
 std::vector<const Flag*> merge_flag_lists(const std::vector<Package*>& list, std::uint8_t mask) {
