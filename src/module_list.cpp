@@ -1,22 +1,43 @@
 #include "module_list.h"
 
+#include <array>
+#include <cstdint>
+
 #include "diagnostics.h"
 #include "line_reader.h"
 #include "substitution.h"
 
 namespace {
 
-bool is_operator_byte(char c) { return c == '<' || c == '>' || c == '!' || c == '='; }
-bool is_entry_separator(char c) { return c == ',' || is_space(c); }
+enum ByteClass : std::uint8_t { space_byte = 1, comma_byte = 2, operator_byte = 4 };
+
+// Whitespace, ',' and the operator bytes, looked up once per byte.
+constexpr std::array<std::uint8_t, 256> byte_classes = [] {
+  std::array<std::uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    if (is_space(static_cast<char>(c))) classes[c] = space_byte;
+  }
+  classes[','] = comma_byte;
+  for (unsigned char c : {'<', '>', '!', '='}) classes[c] = operator_byte;
+  return classes;
+}();
+
+bool has_class(char c, std::uint8_t wanted) {
+  return byte_classes[static_cast<unsigned char>(c)] & wanted;
+}
+
+bool is_operator_byte(char c) { return has_class(c, operator_byte); }
+bool is_entry_separator(char c) { return has_class(c, comma_byte | space_byte); }
+bool is_space_byte(char c) { return has_class(c, space_byte); }
 
 // Whether the run of whitespace at position i is followed by an operator.
 bool operator_follows(std::string_view text, std::size_t i) {
-  while (i < text.size() && is_space(text[i])) ++i;
+  while (i < text.size() && is_space_byte(text[i])) ++i;
   return i < text.size() && is_operator_byte(text[i]);
 }
 
 struct OperatorText {
-  const char* text;
+  std::string_view text;
   Comparison comparison;
 };
 
@@ -37,7 +58,7 @@ std::size_t skip_while(std::string_view text, std::size_t i, Pred pred) {
   return i;
 }
 
-bool is_not_space(char c) { return !is_space(c); }
+bool is_not_space(char c) { return !is_space_byte(c); }
 bool is_version_byte(char c) { return !is_entry_separator(c); }
 
 // Fills one entry from its piece: name, then optionally operator and version.
@@ -61,7 +82,7 @@ void parse_entry(std::string_view piece, Requirement& entry, const std::string& 
     }
     entry.comparison = *comparison;
   }
-  std::size_t version_start = skip_while(piece, op_end, is_space);
+  std::size_t version_start = skip_while(piece, op_end, is_space_byte);
   std::size_t version_end = skip_while(piece, version_start, is_version_byte);
   if (entry.comparison != CMP_ANY && version_start == version_end) {
     fatal(FatalChannel::verbose_error,
@@ -78,9 +99,8 @@ void parse_entry(std::string_view piece, Requirement& entry, const std::string& 
 // its name, and, when whitespace and an operator byte follow the name, the
 // operator, the whitespace after it and the version. A piece ends where the
 // machine goes back outside.
-std::vector<std::string_view> split_into_views(std::string_view text) {
-  std::vector<std::string_view> pieces;
-  pieces.reserve(8);
+void split_into_views(std::string_view text, std::vector<std::string_view>& pieces) {
+  pieces.clear();
   std::size_t size = text.size();
   std::size_t piece_start = 0;
   std::size_t i = 0;
@@ -96,11 +116,11 @@ std::vector<std::string_view> split_into_views(std::string_view text) {
       end_piece();
       continue;
     }
-    while (is_space(text[i])) ++i;
+    while (is_space_byte(text[i])) ++i;
     while (i < size && is_operator_byte(text[i])) ++i;
     // The byte after the operator, whatever it is, leads to the version.
     if (i == size || ++i == size) break;
-    while (i < size && is_space(text[i])) ++i;
+    while (i < size && is_space_byte(text[i])) ++i;
     // So does the first byte after that whitespace, a ',' included.
     if (i == size || ++i == size) break;
     while (i < size && !is_entry_separator(text[i])) ++i;
@@ -108,19 +128,21 @@ std::vector<std::string_view> split_into_views(std::string_view text) {
     end_piece();
   }
   if (piece_start < size) pieces.push_back(text.substr(piece_start));
-  return pieces;
 }
 
 }  // namespace
 
 std::vector<std::string> split_module_list(std::string_view text) {
-  std::vector<std::string_view> views = split_into_views(text);
+  std::vector<std::string_view> views;
+  split_into_views(text, views);
   return std::vector<std::string>(views.begin(), views.end());
 }
 
 std::vector<Requirement> parse_module_list(Package* owner, std::string_view text,
                                            const std::string& path) {
-  std::vector<std::string_view> pieces = split_into_views(text);
+  // The pieces are views used at once; the buffer keeps its storage.
+  static std::vector<std::string_view> pieces;
+  split_into_views(text, pieces);
   std::vector<Requirement> entries;
   entries.reserve(pieces.size());
   for (std::string_view piece : pieces) {
