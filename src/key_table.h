@@ -7,10 +7,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
-#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "text_hash.h"
 
 template <typename T>
 class KeyTable {
@@ -68,7 +69,7 @@ class KeyTable {
     return std::bit_ceil(std::max<std::size_t>(16, 2 * expected + 2));
   }
 
-  static std::size_t hash_of(std::string_view key) { return std::hash<std::string_view>{}(key); }
+  static std::size_t hash_of(std::string_view key) { return hash_text(key); }
 
   // The slot holding key, or the empty slot where it would go.
   Slot& slot_of(std::string_view key, std::size_t hash) {

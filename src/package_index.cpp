@@ -3,55 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text_hash.h"
+
 namespace {
 
 constexpr std::size_t kBlockSize = 64 * 1024;
-
-std::uint64_t mix(std::uint64_t hash, std::uint64_t word) {
-  hash = (hash ^ word) * 0xff51afd7ed558ccdULL;
-  return hash ^ (hash >> 32);
-}
-
-std::uint64_t load64(const char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, 8);
-  return word;
-}
-
-std::uint64_t load32(const char* bytes) {
-  std::uint32_t word;
-  std::memcpy(&word, bytes, 4);
-  return word;
-}
-
-// The last 1 to 7 bytes of a stem as one word (loads may overlap).
-std::uint64_t load_tail(const char* bytes, std::size_t size) {
-  if (size >= 4) return (load32(bytes) << 32) | load32(bytes + size - 4);
-  return (std::uint64_t{static_cast<unsigned char>(bytes[0])} << 16) |
-         (std::uint64_t{static_cast<unsigned char>(bytes[size / 2])} << 8) |
-         static_cast<unsigned char>(bytes[size - 1]);
-}
-
-// A hash of the stem's bytes, eight at a time.
-std::uint32_t hash_stem(std::string_view stem) {
-  std::uint64_t hash = 0x9e3779b97f4a7c15ULL ^ stem.size();
-  std::size_t i = 0;
-  for (; i + 8 <= stem.size(); i += 8) hash = mix(hash, load64(stem.data() + i));
-  if (i < stem.size()) hash = mix(hash, load_tail(stem.data() + i, stem.size() - i));
-  // A multiplication carries a byte's change only upwards: fold the high
-  // bits down so that the low bits, which pick the slot, depend on every byte.
-  hash ^= hash >> 33;
-  hash *= 0xc4ceb9fe1a85ec53ULL;
-  hash ^= hash >> 29;
-  return static_cast<std::uint32_t>(hash);
-}
 
 }  // namespace
 
 PackageIndex::PackageIndex() = default;
 PackageIndex::~PackageIndex() = default;
 
-std::uint32_t PackageIndex::hash_of(std::string_view stem) { return hash_stem(stem); }
+std::uint32_t PackageIndex::hash_of(std::string_view stem) { return hash_text(stem); }
 
 const PackageIndex::Entry* PackageIndex::find(std::string_view stem) const {
   std::uint32_t hash = hash_of(stem);
