@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "byte_search.h"
 #include "diagnostics.h"
 #include "line_reader.h"
 #include "package.h"
@@ -25,39 +26,25 @@ constexpr std::array<bool, 256> needs_escape = [] {
   return table;
 }();
 
-enum ByteClass : std::uint8_t { plain_byte, word_break, shell_syntax };
-
-// Blanks, tabs and line feeds separate plain words; quotes, backslashes and
-// the comment sign (and a NUL, where GLib's text ends) give a value more
-// than plain word splitting.
-constexpr std::array<ByteClass, 256> byte_classes = [] {
-  std::array<ByteClass, 256> classes{};
-  for (unsigned char c : {' ', '\t', '\n'}) classes[c] = word_break;
-  for (unsigned char c : {'\'', '"', '\\', '#', '\0'}) classes[c] = shell_syntax;
-  return classes;
-}();
+bool is_word_break(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 // The words of a value without shell syntax into words, split at blanks,
-// tabs and line feeds; none when the value has shell syntax (or no word at
-// all).
+// tabs and line feeds; none when the value has shell syntax (quotes,
+// backslashes, the comment sign, or a NUL, where GLib's text ends) or no
+// word at all.
 void plain_words(std::string_view value, std::vector<std::string_view>& words) {
   words.clear();
-  std::size_t start = 0;
-  bool in_word = false;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    switch (byte_classes[static_cast<unsigned char>(value[i])]) {
-      case shell_syntax: words.clear(); return;
-      case word_break:
-        if (in_word) words.push_back(value.substr(start, i - start));
-        in_word = false;
-        break;
-      case plain_byte:
-        if (!in_word) start = i;
-        in_word = true;
-        break;
+  const char* end = value.data() + value.size();
+  if (find_byte<'\'', '"', '\\', '#', '\0'>(value.data(), end) != end) return;
+  for (const char* at = value.data(); at != end;) {
+    if (is_word_break(*at)) {
+      ++at;
+      continue;
     }
+    const char* word_end = find_byte<' ', '\t', '\n'>(at, end);
+    words.emplace_back(at, word_end - at);
+    at = word_end;
   }
-  if (in_word) words.push_back(value.substr(start));
 }
 
 // Splits a field's substituted value as the shell would and hands the words

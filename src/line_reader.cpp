@@ -2,59 +2,13 @@
 
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
-#include <bit>
-#include <cstdint>
-#include <cstring>
+
+#include "byte_search.h"
 
 namespace {
 
 bool is_line_end(int c) { return c == '\n' || c == '\r'; }
-
-constexpr std::uint64_t kOnes = 0x0101010101010101;
-constexpr std::uint64_t kHighs = 0x8080808080808080;
-
-// The high bit of every byte of word that equals c, and perhaps of bytes
-// above such a byte (a borrow), never below the first: the lowest bit set
-// marks the first such byte exactly.
-constexpr std::uint64_t bytes_equal(std::uint64_t word, char c) {
-  std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
-  return (x - kOnes) & ~x & kHighs;
-}
-
-// The first byte from at on that is one of Stops, or end: sixteen bytes at
-// a time where SSE2 is there, else eight at a time on a little-endian
-// machine (where memory order is the order of a word's bytes from the low
-// one up), then one at a time.
-template <char... Stops>
-const char* find_stop(const char* at, const char* end) {
-#if defined(__SSE2__)
-  for (; end - at >= 16; at += 16) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    __m128i hits = _mm_setzero_si128();
-    ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Stops)))), ...);
-    if (int marks = _mm_movemask_epi8(hits)) {
-      return at + std::countr_zero(static_cast<unsigned>(marks));
-    }
-  }
-#else
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; end - at >= 8; at += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, at, 8);
-      if (std::uint64_t marks = (bytes_equal(word, Stops) | ...)) {
-        return at + std::countr_zero(marks) / 8;
-      }
-    }
-  }
-#endif
-  while (at != end && ((*at != Stops) && ...)) ++at;
-  return at;
-}
 
 // After a line end, consumes the byte that pairs with it (CR LF or LF CR).
 void consume_paired_line_end(ByteSource& source, int line_end) {
@@ -90,9 +44,9 @@ void take_run(ByteSource& source, std::string& line, bool in_comment) {
   const char* end = source.end();
   const char* stop;
   if (in_comment) {
-    stop = find_stop<'\n', '\r'>(start, end);
+    stop = find_byte<'\n', '\r'>(start, end);
   } else {
-    stop = find_stop<'\n', '\r', '#', '\\'>(start, end);
+    stop = find_byte<'\n', '\r', '#', '\\'>(start, end);
     line.append(start, stop);
   }
   source.advance_to(stop);
