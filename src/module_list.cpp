@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "byte_search.h"
 #include "diagnostics.h"
 #include "line_reader.h"
 #include "substitution.h"
@@ -58,20 +59,29 @@ std::size_t skip_while(std::string_view text, std::size_t i, Pred pred) {
   return i;
 }
 
-bool is_not_space(char c) { return !is_space_byte(c); }
-bool is_version_byte(char c) { return !is_entry_separator(c); }
+// The position of the first whitespace byte from i on, or the end.
+std::size_t find_space(std::string_view text, std::size_t i) {
+  const char* end = text.data() + text.size();
+  return find_byte<' ', '\t', '\n', '\v', '\f', '\r'>(text.data() + i, end) - text.data();
+}
+
+// The position of the first ',' or whitespace byte from i on, or the end.
+std::size_t find_separator(std::string_view text, std::size_t i) {
+  const char* end = text.data() + text.size();
+  return find_byte<',', ' ', '\t', '\n', '\v', '\f', '\r'>(text.data() + i, end) - text.data();
+}
 
 // Fills one entry from its piece: name, then optionally operator and version.
 void parse_entry(std::string_view piece, Requirement& entry, const std::string& path) {
   std::size_t name_start = skip_while(piece, 0, is_entry_separator);
-  std::size_t name_end = skip_while(piece, name_start, is_not_space);
+  std::size_t name_end = find_space(piece, name_start);
   if (name_start == name_end) {
     fatal(FatalChannel::verbose_error, "Empty package name in Requires or Conflicts in file '%s'\n",
           path.c_str());
   }
   entry.name = piece.substr(name_start, name_end - name_start);
   std::size_t op_start = skip_while(piece, name_end, is_entry_separator);
-  std::size_t op_end = skip_while(piece, op_start, is_not_space);
+  std::size_t op_end = find_space(piece, op_start);
   std::string_view op = piece.substr(op_start, op_end - op_start);
   if (!op.empty()) {
     std::optional<Comparison> comparison = operator_comparison(op);
@@ -83,7 +93,7 @@ void parse_entry(std::string_view piece, Requirement& entry, const std::string& 
     entry.comparison = *comparison;
   }
   std::size_t version_start = skip_while(piece, op_end, is_space_byte);
-  std::size_t version_end = skip_while(piece, version_start, is_version_byte);
+  std::size_t version_end = find_separator(piece, version_start);
   if (entry.comparison != CMP_ANY && version_start == version_end) {
     fatal(FatalChannel::verbose_error,
           "Comparison operator but no version after package name '%s' in file '%s'\n",
@@ -110,7 +120,7 @@ void split_into_views(std::string_view text, std::vector<std::string_view>& piec
   };
   while (i < size) {
     while (i < size && is_entry_separator(text[i])) ++i;
-    while (i < size && !is_entry_separator(text[i])) ++i;
+    i = find_separator(text, i);
     if (i == size) break;
     if (text[i] == ',' || !operator_follows(text, i)) {
       end_piece();
@@ -123,7 +133,7 @@ void split_into_views(std::string_view text, std::vector<std::string_view>& piec
     while (i < size && is_space_byte(text[i])) ++i;
     // So does the first byte after that whitespace, a ',' included.
     if (i == size || ++i == size) break;
-    while (i < size && !is_entry_separator(text[i])) ++i;
+    i = find_separator(text, i);
     if (i == size) break;
     end_piece();
   }
