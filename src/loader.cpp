@@ -13,20 +13,11 @@ namespace {
 
 Package* internal_get_package(const std::string& name, bool warn);
 
-// The key of a package named by its file: from the last '/' (kept) up to the
-// ".qx" ending; without a '/', the base name without ".qx".
-std::string key_from_file_name(const std::string& file_name) {
-  std::size_t end = file_name.size() - 3;
-  std::size_t slash = file_name.rfind('/', end);
-  std::size_t start = slash == std::string::npos ? 0 : slash;
-  return file_name.substr(start, end - start);
-}
-
 Package* load_requirement(Package& package, const Requirement& entry, bool warn) {
   Package* required = internal_get_package(entry.name, warn);
   if (!required) {
-    fatal(FatalChannel::verbose_error, "Package '%s', required by '%s', not found\n",
-          entry.name.c_str(), package.key.c_str());
+    fatal(FatalChannel::verbose_error, "%s",
+          requirement_not_found_message(entry.name, package.key).c_str());
   }
   package.requirements_by_name[entry.name] = &entry;
   return required;
@@ -80,7 +71,7 @@ Package* read_package(const std::string& name, const std::string& path, bool is_
     return nullptr;
   }
   parsed->uninstalled = path.find("uninstalled.qx") != std::string::npos;
-  parsed->key = is_file_name ? key_from_file_name(name) : name;
+  parsed->key = is_file_name ? package_key_for_file(name) : name;
   parsed->path_position = package_path_position(parsed->key);
   debug_spew("Path position of '%s' is %d\n", parsed->key.c_str(), parsed->path_position);
   debug_spew("Adding '%s' to list of known packages\n", parsed->key.c_str());
@@ -104,6 +95,17 @@ Package* internal_get_package(const std::string& name, bool warn) {
 }
 
 }  // namespace
+
+std::string package_key_for_file(const std::string& file_name) {
+  std::size_t end = file_name.size() - 3;
+  std::size_t slash = file_name.rfind('/', end);
+  std::size_t start = slash == std::string::npos ? 0 : slash;
+  return file_name.substr(start, end - start);
+}
+
+std::string requirement_not_found_message(const std::string& name, const std::string& key) {
+  return "Package '" + name + "', required by '" + key + "', not found\n";
+}
 
 Package* get_package(const std::string& name) { return internal_get_package(name, true); }
 
