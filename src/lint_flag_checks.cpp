@@ -1,10 +1,9 @@
 #include "lint_flag_checks.h"
 
-#include <deque>
 #include <filesystem>
 #include <span>
 
-#include "flags.h"
+#include "lint_requirements.h"
 #include "switches.h"
 #include "verify.h"
 
@@ -16,10 +15,6 @@ std::span<const Flag> cflags_of(const ReadLine& line, const Package& package) {
 
 std::span<const Flag> libs_of(const ReadLine& line, const Package& package) {
   return std::span(package.libs).subspan(line.libs_begin, line.libs_end - line.libs_begin);
-}
-
-bool is_flag_field(const ReadLine& line) {
-  return is_field_line(line, {"Libs", "Libs.private", "Cflags", "CFlags"});
 }
 
 // The flags of a line, the escapes for the shell taken out again: what the
@@ -48,7 +43,7 @@ bool starts_with_any(const std::string& text, std::initializer_list<std::string_
 
 void check_empty_fields(const std::vector<ReadLine>& lines, FindingList& out) {
   for (const ReadLine& line : lines) {
-    if (!is_flag_field(line) || line.fatal_message) continue;
+    if (!is_flag_field_line(line) || line.fatal_message) continue;
     if (line.cflags_begin != line.cflags_end || line.libs_begin != line.libs_end) continue;
     out.add(line.number, Check::empty_flag_field, "empty " + line.parts.keyword + " field");
   }
@@ -86,7 +81,9 @@ void for_each_directory_flag(const std::vector<ReadLine>& lines, const Package& 
   }
 }
 
-const char* directory_kind(const Flag& flag) { return flag.kind == CFLAGS_I ? "include" : "library"; }
+const char* directory_kind(const Flag& flag) {
+  return flag.kind == CFLAGS_I ? "include" : "library";
+}
 
 void check_directories(const std::vector<ReadLine>& lines, const Package& package,
                        FindingList& out) {
@@ -110,12 +107,11 @@ void check_directories(const std::vector<ReadLine>& lines, const Package& packag
 // everything it requires, private requirements included, without the ones
 // quarnix drops.
 std::vector<std::string> link_dirs(Package& package) {
-  std::deque<Package*> closure;
-  recursive_fill_list(&package, true, closure);
   std::vector<std::string> dirs;
-  for (const Package* member : closure) {
+  for (const Package* member : requirement_closure(package)) {
     for (const Flag& flag : member->libs) {
-      if (flag.kind == LIBS_L && !is_removed_system_flag(flag)) dirs.push_back(flag_directory(flag));
+      if (flag.kind == LIBS_L && !is_removed_system_flag(flag))
+        dirs.push_back(flag_directory(flag));
     }
   }
   return dirs;

@@ -63,10 +63,7 @@ Check fatal_check(const ReadLine& line) {
   if (message.starts_with("Variable '")) return Check::undefined_variable;
   if (line.parts.kind == LineKind::variable) return Check::duplicate_variable;
   if (message.find(" field occurs twice in '") != std::string::npos) return Check::repeated_field;
-  if (is_field_line(line, {"Libs", "Libs.private", "Cflags", "CFlags"})) {
-    return Check::bad_flag_field;
-  }
-  return Check::bad_requirement_list;
+  return is_flag_field_line(line) ? Check::bad_flag_field : Check::bad_requirement_list;
 }
 
 void check_lines(const std::vector<ReadLine>& lines, FindingList& out) {
@@ -76,15 +73,20 @@ void check_lines(const std::vector<ReadLine>& lines, FindingList& out) {
 
 void check_required_fields(const std::vector<ReadLine>& lines, const Package& package,
                            FindingList& out) {
-  const std::pair<const char*, const std::optional<std::string>*> fields[] = {
-      {"Name", &package.name}, {"Version", &package.version}, {"Description", &package.description}};
-  for (const auto& [keyword, value] : fields) {
-    if (value->has_value()) continue;
-    bool given = std::any_of(lines.begin(), lines.end(),
-                             [&](const ReadLine& line) { return is_field_line(line, {keyword}); });
+  struct RequiredField {
+    const char* keyword;
+    const std::optional<std::string>& value;
+  };
+  const RequiredField fields[] = {
+      {"Name", package.name}, {"Version", package.version}, {"Description", package.description}};
+  for (const RequiredField& field : fields) {
+    if (field.value) continue;
+    bool given = std::any_of(lines.begin(), lines.end(), [&](const ReadLine& line) {
+      return is_field_line(line, {field.keyword});
+    });
     if (given) continue;
     out.add(0, Check::missing_field,
-            "Package '" + package.key + "' has no " + keyword + ": field");
+            "Package '" + package.key + "' has no " + field.keyword + ": field");
   }
 }
 
@@ -95,7 +97,8 @@ void check_unused_variables(const std::vector<ReadLine>& lines, FindingList& out
     if (line.parts.kind != LineKind::field && line.parts.kind != LineKind::variable) continue;
     for (const std::string& name : variable_references(line.parts.value)) {
       auto found = by_name.find(name);
-      if (found != by_name.end() && !is_global_variable(name)) definitions[found->second].used = true;
+      if (found != by_name.end() && !is_global_variable(name))
+        definitions[found->second].used = true;
     }
     if (line.parts.kind == LineKind::variable && !line.fatal_message) {
       by_name[line.parts.keyword] = definitions.size();

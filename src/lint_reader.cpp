@@ -7,9 +7,9 @@
 #include <cstdio>
 
 #include "diagnostics.h"
+#include "line_reader.h"
 #include "lint_findings.h"
 #include "lint_line_map.h"
-#include "line_reader.h"
 #include "platform.h"
 
 namespace {
@@ -69,6 +69,10 @@ ReadFile read_for_lint(const std::string& path) {
 bool is_field_line(const ReadLine& line, std::initializer_list<std::string_view> keywords) {
   return line.parts.kind == LineKind::field &&
          std::find(keywords.begin(), keywords.end(), line.parts.keyword) != keywords.end();
+}
+
+bool is_flag_field_line(const ReadLine& line) {
+  return is_field_line(line, {"Libs", "Libs.private", "Cflags", "CFlags"});
 }
 
 const ReadLine* last_good_field_line(const std::vector<ReadLine>& lines,

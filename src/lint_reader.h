@@ -44,6 +44,9 @@ ReadFile read_for_lint(const std::string& path);
 // Whether the line is a field line with one of the keywords.
 bool is_field_line(const ReadLine& line, std::initializer_list<std::string_view> keywords);
 
+// Whether the line is a Libs, Libs.private or Cflags (or CFlags) line.
+bool is_flag_field_line(const ReadLine& line);
+
 // The last line with one of the keywords that was read without a fatal
 // condition, or nothing.
 const ReadLine* last_good_field_line(const std::vector<ReadLine>& lines,

@@ -6,7 +6,6 @@
 #include <unordered_map>
 
 #include "diagnostics.h"
-#include "flags.h"
 #include "loader.h"
 #include "registry.h"
 #include "verify.h"
@@ -59,8 +58,7 @@ void load_entries(Package& package, const std::vector<Requirement>& entries, int
 }
 
 // Public entries first, then private ones, as the loader links them.
-std::vector<Loaded> load_requirements(Package& package, const FieldLines& lines,
-                                      FindingList& out) {
+std::vector<Loaded> load_requirements(Package& package, const FieldLines& lines, FindingList& out) {
   std::vector<Loaded> loaded;
   load_entries(package, package.requires_specs, lines.requires_line, loaded, out);
   std::size_t public_count = loaded.size();
@@ -85,17 +83,16 @@ void check_versions(const Package& package, const FieldLines& lines, FindingList
     if (entry == package.requirements_by_name.end()) continue;
     auto message = version_mismatch_message(package, *required, *entry->second);
     if (!message || !reported.insert(entry->second).second) continue;
-    int line = is_public_entry(package, entry->second) ? lines.requires_line
-                                                       : lines.requires_private_line;
+    int line =
+        is_public_entry(package, entry->second) ? lines.requires_line : lines.requires_private_line;
     out.add(line, Check::version_mismatch, without_line_end(*message));
   }
 }
 
 void check_conflicts(Package& package, const FieldLines& lines, FindingList& out) {
-  std::deque<Package*> closure;
-  recursive_fill_list(&package, true, closure);
+  if (package.conflicts.empty()) return;
   std::set<std::pair<const Requirement*, std::string>> reported;
-  for (const Package* candidate : closure) {
+  for (const Package* candidate : requirement_closure(package)) {
     for (const Requirement& conflict : package.conflicts) {
       auto message = conflict_message(conflict, *candidate);
       if (!message || !reported.insert({&conflict, candidate->key}).second) continue;
@@ -104,13 +101,18 @@ void check_conflicts(Package& package, const FieldLines& lines, FindingList& out
   }
 }
 
-// Whether member is the package being checked: the same record, or the
-// package file of the same path reached by its name.
+// Whether member is the package being checked: the same record, or its
+// file reached by name through the index (the file system is asked only
+// when the file names agree).
 bool is_checked_package(const Package* member, const Package& package, const std::string& path) {
   if (member == &package) return true;
   const char* indexed = package_locations().lookup(member->key);
+  if (!indexed) return false;
+  if (indexed == path) return true;
+  namespace fs = std::filesystem;
   std::error_code ignored;
-  return indexed && std::filesystem::equivalent(indexed, path, ignored);
+  return fs::path(indexed).filename() == fs::path(path).filename() &&
+         fs::equivalent(indexed, path, ignored);
 }
 
 // The shortest chain of requirements from start back to the package, as
@@ -124,7 +126,8 @@ std::vector<std::string> chain_back(Package* start, const Package& package,
     queue.pop_front();
     if (is_checked_package(current, package, path)) {
       std::vector<std::string> keys;
-      for (Package* step = current; step; step = reached_from[step]) keys.insert(keys.begin(), step->key);
+      for (Package* step = current; step; step = reached_from[step])
+        keys.insert(keys.begin(), step->key);
       return keys;
     }
     for (Package* next : current->requires_private) {
@@ -159,6 +162,21 @@ void check_required_twice(const Package& package, const FieldLines& lines, Findi
 }
 
 }  // namespace
+
+std::vector<Package*> requirement_closure(Package& package) {
+  std::set<Package*> seen;
+  std::vector<Package*> order;
+  std::vector<Package*> pending{&package};  // a stack; the next package to visit on top
+  while (!pending.empty()) {
+    Package* current = pending.back();
+    pending.pop_back();
+    if (!seen.insert(current).second) continue;
+    order.push_back(current);
+    const std::vector<Package*>& required = current->requires_private;
+    pending.insert(pending.end(), required.rbegin(), required.rend());
+  }
+  return order;
+}
 
 void check_requirements(const std::vector<ReadLine>& lines, Package& package,
                         const std::string& path, FindingList& out) {

@@ -27,7 +27,9 @@ struct LintTarget {
 
 // The state quarnix starts a request for --exists in: the environment read,
 // Requires and Requires.private followed, the search directories indexed.
-void start_fresh() {
+// Checking a file changes nothing of it but the packages loaded, which
+// forget_loaded_packages drops again before the next file.
+void start_up_as_for_exists() {
   reset_process_state();
   read_environment();
   enable_requires_private();
@@ -65,8 +67,9 @@ std::optional<LintTarget> find_named(const std::string& name) {
 
 std::vector<LintTarget> indexed_targets() {
   std::vector<LintTarget> targets;
-  package_locations().for_each(
-      [&](const char* stem, const char* path) { targets.push_back({path, stem}); });
+  package_locations().for_each([&](const char* stem, const char* path) {
+    targets.push_back({path, stem});
+  });
   std::sort(targets.begin(), targets.end(),
             [](const LintTarget& a, const LintTarget& b) { return a.key < b.key; });
   return targets;
@@ -74,7 +77,6 @@ std::vector<LintTarget> indexed_targets() {
 
 // The files to check, each once; names that are not found become findings.
 std::vector<LintTarget> resolve_targets(const LintOptions& options, std::vector<Finding>& out) {
-  start_fresh();
   std::vector<LintTarget> targets;
   if (options.all) targets = indexed_targets();
   for (const std::string& argument : options.arguments) {
@@ -87,7 +89,8 @@ std::vector<LintTarget> resolve_targets(const LintOptions& options, std::vector<
     }
   }
   std::set<std::string> seen;
-  std::erase_if(targets, [&](const LintTarget& target) { return !seen.insert(target.path).second; });
+  std::erase_if(targets,
+                [&](const LintTarget& target) { return !seen.insert(target.path).second; });
   return targets;
 }
 
@@ -99,7 +102,7 @@ void complete_package(Package& package, const LintTarget& target) {
 }
 
 void lint_target(const LintTarget& target, LinkerDirs& linker_dirs, std::vector<Finding>& all) {
-  start_fresh();
+  forget_loaded_packages();
   FindingList out{target.path, {}};
   ReadFile file = read_for_lint(target.path);
   if (!file.package) {
@@ -129,6 +132,7 @@ void write_report(const std::vector<Finding>& findings, OutputFormat format) {
 std::vector<Finding> lint_packages(const LintOptions& options) {
   std::vector<Finding> findings;
   LinkerDirs linker_dirs;
+  start_up_as_for_exists();
   for (const LintTarget& target : resolve_targets(options, findings)) {
     lint_target(target, linker_dirs, findings);
   }

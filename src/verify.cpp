@@ -166,8 +166,7 @@ bool is_removed_system_flag(const Flag& flag) {
   return removed_as_system(flag, LIBS_L, "-L", system_library_dirs(), "QUARNIX_ALLOW_SYSTEM_LIBS");
 }
 
-std::optional<std::string> version_mismatch_message(const Package& package,
-                                                    const Package& required,
+std::optional<std::string> version_mismatch_message(const Package& package, const Package& required,
                                                     const Requirement& wanted) {
   if (satisfies(wanted.comparison, required.version, wanted.version)) return std::nullopt;
   std::string hint;
@@ -184,15 +183,14 @@ std::optional<std::string> version_mismatch_message(const Package& package,
   return message;
 }
 
-std::optional<std::string> conflict_message(const Requirement& conflict,
-                                            const Package& candidate) {
+std::optional<std::string> conflict_message(const Requirement& conflict, const Package& candidate) {
   if (!conflicts_with(conflict, candidate)) return std::nullopt;
-  gchar* text = g_strdup_printf(
-      "Version %s of %s creates a conflict.\n(%s %s %s conflicts with %s %s)\n",
-      or_null_text(candidate.version), candidate.key.c_str(), conflict.name.c_str(),
-      comparison_to_str(conflict.comparison),
-      conflict.version ? conflict.version->c_str() : "(any)", conflict.owner->key.c_str(),
-      or_null_text(conflict.owner->version));
+  gchar* text =
+      g_strdup_printf("Version %s of %s creates a conflict.\n(%s %s %s conflicts with %s %s)\n",
+                      or_null_text(candidate.version), candidate.key.c_str(), conflict.name.c_str(),
+                      comparison_to_str(conflict.comparison),
+                      conflict.version ? conflict.version->c_str() : "(any)",
+                      conflict.owner->key.c_str(), or_null_text(conflict.owner->version));
   std::string message = text;
   g_free(text);
   return message;

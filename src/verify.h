@@ -45,8 +45,7 @@ bool is_removed_system_flag(const Flag& flag);
 // The message that ends verification when the required package's version
 // does not stand in the relation written in wanted ("Package 'KEY' requires
 // ..."), with the hint naming its URL; nothing when the version fits.
-std::optional<std::string> version_mismatch_message(const Package& package,
-                                                    const Package& required,
+std::optional<std::string> version_mismatch_message(const Package& package, const Package& required,
                                                     const Requirement& wanted);
 
 // The message that ends verification when candidate is what conflict names

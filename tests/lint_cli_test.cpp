@@ -50,8 +50,8 @@ RunResult lint(const Args& args, const Env& env, const TempDir& dir) {
 
 // A compiler that reports only dir/syslib as the linker's default directory.
 void write_fake_compiler(const TempDir& dir) {
-  std::string path = dir.write("cc", "#!/bin/sh\necho 'install: /x/'\necho 'libraries: =" +
-                                         dir.path() + "/syslib'\n");
+  std::string path = dir.write(
+      "cc", "#!/bin/sh\necho 'install: /x/'\necho 'libraries: =" + dir.path() + "/syslib'\n");
   fs::permissions(path, fs::perms::owner_all);
   dir.mkdir("syslib");
 }
@@ -60,10 +60,10 @@ const std::string header = "Name: a\nVersion: 1\nDescription: d\n";
 
 struct LintCase {
   const char* name;
-  std::string file;     // a.qx, after {D} is replaced by the scratch directory
-  Files others = {};    // more files; a name ending in '/' makes a directory
-  Env env = {};         // more environment entries; "CC={D}/cc" installs the fake compiler
-  std::string expected; // standard output
+  std::string file;      // a.qx, after {D} is replaced by the scratch directory
+  Files others = {};     // more files; a name ending in '/' makes a directory
+  Env env = {};          // more environment entries; "CC={D}/cc" installs the fake compiler
+  std::string expected;  // standard output
   Args args = {"a.qx"};
 };
 
@@ -102,150 +102,263 @@ TEST_P(Checks, GiveTheirFindingAndQuarnixsVerdict) {
 }
 
 const Files b_version_1_5 = {{"b.qx", "Name: b\nVersion: 1.5\nDescription: b\n"}};
-const Files libraries = {{"lib/libhere.so", ""},
-                         {"syslib/libsys.a", ""},
-                         {"syslib/libexact.so.1", ""}};
+const Files libraries = {
+    {"lib/libhere.so", ""}, {"syslib/libsys.a", ""}, {"syslib/libexact.so.1", ""}};
 
 INSTANTIATE_TEST_SUITE_P(
     Lint, Checks,
     testing::Values(
-        LintCase{"UndefinedVariable", header + "Libs: -L${libdir}\n", {}, {},
+        LintCase{"UndefinedVariable",
+                 header + "Libs: -L${libdir}\n",
+                 {},
+                 {},
                  "a.qx:4: error: Variable 'libdir' not defined in 'a.qx' [undefined-variable]\n"},
-        LintCase{"DuplicateVariable", header + "x=1\nx=2\nCflags: -D${x}\n", {}, {},
+        LintCase{"DuplicateVariable",
+                 header + "x=1\nx=2\nCflags: -D${x}\n",
+                 {},
+                 {},
                  "a.qx:5: error: Duplicate definition of variable 'x' in 'a.qx' "
                  "[duplicate-variable]\n"},
-        LintCase{"RepeatedField", header + "Version: 2\n", {}, {},
+        LintCase{"RepeatedField",
+                 header + "Version: 2\n",
+                 {},
+                 {},
                  "a.qx:4: error: Version field occurs twice in 'a.qx' [repeated-field]\n"},
-        LintCase{"RepeatedCflagsInItsOtherSpelling", header + "Cflags: -DA\nCFlags: -DB\n", {},
-                 {}, "a.qx:5: error: Cflags field occurs twice in 'a.qx' [repeated-field]\n"},
-        LintCase{"RepeatedLibsPrivate", header + "Libs.private: -lm\nLibs.private: -ldl\n", {},
-                 {}, "a.qx:5: error: Libs.private field occurs twice in 'a.qx' [repeated-field]\n"},
-        LintCase{"BadRequirementList", header + "Requires: quarnix >=\n", {}, {},
+        LintCase{"RepeatedCflagsInItsOtherSpelling",
+                 header + "Cflags: -DA\nCFlags: -DB\n",
+                 {},
+                 {},
+                 "a.qx:5: error: Cflags field occurs twice in 'a.qx' [repeated-field]\n"},
+        LintCase{"RepeatedLibsPrivate",
+                 header + "Libs.private: -lm\nLibs.private: -ldl\n",
+                 {},
+                 {},
+                 "a.qx:5: error: Libs.private field occurs twice in 'a.qx' [repeated-field]\n"},
+        LintCase{"BadRequirementList",
+                 header + "Requires: quarnix >=\n",
+                 {},
+                 {},
                  "a.qx:4: error: Comparison operator but no version after package name "
                  "'quarnix' in file 'a.qx' [bad-requirement-list]\n"},
-        LintCase{"BadFlagField", header + "Libs: -lm 'x\n", {}, {},
+        LintCase{"BadFlagField",
+                 header + "Libs: -lm 'x\n",
+                 {},
+                 {},
                  "a.qx:4: error: Couldn't parse Libs field into an argument vector: Text ended "
                  "before matching quote was found for '. (The text was \xe2\x80\x9c-lm "
                  "'x\xe2\x80\x9d) [bad-flag-field]\n"},
-        LintCase{"MissingField", "Name: a\nVersion: 1\n", {}, {},
+        LintCase{"MissingField",
+                 "Name: a\nVersion: 1\n",
+                 {},
+                 {},
                  "a.qx:0: error: Package 'a' has no Description: field [missing-field]\n"},
-        LintCase{"MissingRequirement", header + "Requires: nowhere\n", {}, {},
+        LintCase{"MissingRequirement",
+                 header + "Requires: nowhere\n",
+                 {},
+                 {},
                  "a.qx:4: error: Package 'nowhere', required by 'a', not found "
                  "[missing-requirement]\n"},
-        LintCase{"BrokenRequirement", header + "Requires: b\n",
-                 {{"b.qx", "Name: b\nVersion: 1\n"}}, {},
+        LintCase{"BrokenRequirement",
+                 header + "Requires: b\n",
+                 {{"b.qx", "Name: b\nVersion: 1\n"}},
+                 {},
                  "a.qx:4: error: Package 'b' has no Description: field [broken-requirement]\n"},
-        LintCase{"BrokenThroughAPrivateRequirementOfARequirement", header + "Requires: b\n",
+        LintCase{"BrokenThroughAPrivateRequirementOfARequirement",
+                 header + "Requires: b\n",
                  {{"b.qx", "Name: b\nVersion: 1\nDescription: b\nRequires.private: nowhere\n"}},
                  {},
                  "a.qx:4: error: Package 'nowhere', required by 'b', not found "
                  "[broken-requirement]\n"},
-        LintCase{"VersionMismatch", header + "Requires.private: b >= 2\n", b_version_1_5, {},
+        LintCase{"VersionMismatch",
+                 header + "Requires.private: b >= 2\n",
+                 b_version_1_5,
+                 {},
                  "a.qx:4: error: Package 'a' requires 'b >= 2' but version of b is 1.5 "
                  "[version-mismatch]\n"},
-        LintCase{"Conflict", header + "Requires: b\nConflicts: b < 2\n", b_version_1_5, {},
+        LintCase{"Conflict",
+                 header + "Requires: b\nConflicts: b < 2\n",
+                 b_version_1_5,
+                 {},
                  "a.qx:5: error: Version 1.5 of b creates a conflict.\n"
                  "(b < 2 conflicts with a 1) [conflict]\n"},
-        LintCase{"UnknownKeywordWithSuggestion", header + "Requries: quarnix\n", {}, {},
+        LintCase{"ConflictsInTheOrderOfTheDependencyWalk",
+                 header + "Requires: b c\nConflicts: c, b\n",
+                 {{"b.qx", "Name: b\nVersion: 1\nDescription: b\nRequires: c\n"},
+                  {"c.qx", "Name: c\nVersion: 1\nDescription: c\n"}},
+                 {},
+                 "a.qx:5: error: Version 1 of b creates a conflict.\n"
+                 "(b (any) (any) conflicts with a 1) [conflict]\n"
+                 "a.qx:5: error: Version 1 of c creates a conflict.\n"
+                 "(c (any) (any) conflicts with a 1) [conflict]\n"},
+        LintCase{"UnknownKeywordWithSuggestion",
+                 header + "Requries: quarnix\n",
+                 {},
+                 {},
                  "a.qx:4: warning: unknown keyword 'Requries' (did you mean 'Requires'?) "
                  "[unknown-keyword]\n"},
-        LintCase{"UnknownKeywordInTheWrongCase", header + "requires.private: quarnix\n", {}, {},
+        LintCase{"UnknownKeywordInTheWrongCase",
+                 header + "requires.private: quarnix\n",
+                 {},
+                 {},
                  "a.qx:4: warning: unknown keyword 'requires.private' (did you mean "
                  "'Requires.private'?) [unknown-keyword]\n"},
-        LintCase{"UnknownKeywordWithoutSuggestion", header + "Homepage: http://x/\n", {}, {},
+        LintCase{"UnknownKeywordWithoutSuggestion",
+                 header + "Homepage: http://x/\n",
+                 {},
+                 {},
                  "a.qx:4: warning: unknown keyword 'Homepage' [unknown-keyword]\n"},
-        LintCase{"IgnoredLine", header + "Requires-private: quarnix\n", {}, {},
+        LintCase{"IgnoredLine",
+                 header + "Requires-private: quarnix\n",
+                 {},
+                 {},
                  "a.qx:4: warning: line is neither a field ('Keyword: value') nor a variable "
                  "('name=value'); it is ignored [ignored-line]\n"},
-        LintCase{"OverriddenField", header + "Requires: quarnix\nRequires: quarnix >= 0.1\n", {},
+        LintCase{"OverriddenField",
+                 header + "Requires: quarnix\nRequires: quarnix >= 0.1\n",
+                 {},
                  {},
                  "a.qx:5: warning: Requires given again: this line replaces the list of line 4 "
                  "[overridden-field]\n"},
-        LintCase{"EmptyFlagField", header + "Libs:\n", {}, {},
+        LintCase{"EmptyFlagField",
+                 header + "Libs:\n",
+                 {},
+                 {},
                  "a.qx:4: warning: empty Libs field [empty-flag-field]\n"},
-        LintCase{"LinkerFlagInCflags", header + "Cflags: -DA -lm\n", {}, {},
+        LintCase{"LinkerFlagInCflags",
+                 header + "Cflags: -DA -lm\n",
+                 {},
+                 {},
                  "a.qx:4: warning: linker flag '-lm' in Cflags [linker-flag-in-cflags]\n"},
-        LintCase{"CompilerFlagInLibs", header + "Libs.private: -DA\n", {}, {},
+        LintCase{"CompilerFlagInLibs",
+                 header + "Libs.private: -DA\n",
+                 {},
+                 {},
                  "a.qx:4: warning: compiler flag '-DA' in Libs.private "
                  "[compiler-flag-in-libs]\n"},
-        LintCase{"SystemIncludeDirectory", header + "Cflags: -I/usr/include\n", {}, {},
+        LintCase{"SystemIncludeDirectory",
+                 header + "Cflags: -I/usr/include\n",
+                 {},
+                 {},
                  "a.qx:4: warning: '-I/usr/include' names a system include directory, which "
                  "quarnix drops [system-directory]\n"},
-        LintCase{"SystemLibraryDirectoryFromTheEnvironment", header + "Libs: -L{D}/sys\n",
-                 {{"sys/", ""}}, {"QUARNIX_SYSTEM_LIBRARY_PATH=/x:{D}/sys"},
+        LintCase{"SystemLibraryDirectoryFromTheEnvironment",
+                 header + "Libs: -L{D}/sys\n",
+                 {{"sys/", ""}},
+                 {"QUARNIX_SYSTEM_LIBRARY_PATH=/x:{D}/sys"},
                  "a.qx:4: warning: '-L{D}/sys' names a system library directory, which quarnix "
                  "drops [system-directory]\n"},
-        LintCase{"SystemDirectoryKeptWhenAllowed", header + "Libs: -L{D}/sys\n", {{"sys/", ""}},
-                 {"QUARNIX_SYSTEM_LIBRARY_PATH={D}/sys", "QUARNIX_ALLOW_SYSTEM_LIBS="}, ""},
-        LintCase{"MissingDirectory", header + "Cflags: -I{D}/include\n", {}, {},
+        LintCase{"SystemDirectoryKeptWhenAllowed",
+                 header + "Libs: -L{D}/sys\n",
+                 {{"sys/", ""}},
+                 {"QUARNIX_SYSTEM_LIBRARY_PATH={D}/sys", "QUARNIX_ALLOW_SYSTEM_LIBS="},
+                 ""},
+        LintCase{"MissingDirectory",
+                 header + "Cflags: -I{D}/include\n",
+                 {},
+                 {},
                  "a.qx:4: warning: include directory '{D}/include' does not exist "
                  "[missing-directory]\n"},
-        LintCase{"MissingDirectoryUnderTheSysroot", header + "Cflags: -I/inc\nLibs: -L/lib2\n",
-                 {{"root/inc/", ""}}, {"QUARNIX_SYSROOT_DIR={D}/root"},
+        LintCase{"MissingDirectoryUnderTheSysroot",
+                 header + "Cflags: -I/inc\nLibs: -L/lib2\n",
+                 {{"root/inc/", ""}},
+                 {"QUARNIX_SYSROOT_DIR={D}/root"},
                  "a.qx:5: warning: library directory '{D}/root/lib2' does not exist "
                  "[missing-directory]\n"},
-        LintCase{"DirectoryWithABlank", header + "Cflags: '-I{D}/my dir' '-I{D}/no dir'\n",
-                 {{"my dir/", ""}}, {},
+        LintCase{"DirectoryWithABlank",
+                 header + "Cflags: '-I{D}/my dir' '-I{D}/no dir'\n",
+                 {{"my dir/", ""}},
+                 {},
                  "a.qx:4: warning: include directory '{D}/no dir' does not exist "
                  "[missing-directory]\n"},
         LintCase{"LibraryNotFound",
-                 header + "Libs: -L{D}/lib -lhere -lsys -l:libexact.so.1 -lnowhere\n", libraries,
+                 header + "Libs: -L{D}/lib -lhere -lsys -l:libexact.so.1 -lnowhere\n",
+                 libraries,
                  {"CC={D}/cc"},
                  "a.qx:4: warning: library '-lnowhere' not found: no libnowhere.so or "
                  "libnowhere.a in the -L directories or the linker's default directories "
                  "[library-not-found]\n"},
-        LintCase{"ExactLibraryFileNotFound", header + "Libs: -l:libexact.so.2\n", libraries,
+        LintCase{"ExactLibraryFileNotFound",
+                 header + "Libs: -l:libexact.so.2\n",
+                 libraries,
                  {"CC={D}/cc"},
                  "a.qx:4: warning: library '-l:libexact.so.2' not found: no libexact.so.2 in "
                  "the -L directories or the linker's default directories [library-not-found]\n"},
-        LintCase{"LibraryInTheDirectoryOfARequirement", header + "Requires: b\nLibs: -lb\n",
+        LintCase{"LibraryInTheDirectoryOfARequirement",
+                 header + "Requires: b\nLibs: -lb\n",
                  {{"b.qx", "Name: b\nVersion: 1\nDescription: b\nLibs: -L{D}/blib -lb\n"},
                   {"blib/libb.so", ""}},
-                 {"CC={D}/cc"}, ""},
+                 {"CC={D}/cc"},
+                 ""},
         LintCase{"LibraryCheckSkippedWithoutACompiler", header + "Libs: -lnowhere\n", {}, {}, ""},
-        LintCase{"RequirementCycle", header + "Requires: b\n",
-                 {{"b.qx", "Name: b\nVersion: 1\nDescription: b\nRequires: a\n"}}, {},
+        LintCase{"RequirementCycle",
+                 header + "Requires: b\n",
+                 {{"b.qx", "Name: b\nVersion: 1\nDescription: b\nRequires: a\n"}},
+                 {},
                  "a.qx:4: warning: requirement cycle: a -> b -> a [requirement-cycle]\n"},
-        LintCase{"RequiresItself", header + "Requires.private: a\n", {}, {},
+        LintCase{"CycleBackToAFileNamedByItsPath",
+                 header + "Requires: b\n",
+                 {{"b.qx", "Name: b\nVersion: 1\nDescription: b\nRequires: a\n"}},
+                 {},
+                 "./a.qx:4: warning: requirement cycle: /a -> b -> a [requirement-cycle]\n",
+                 {"./a.qx"}},
+        LintCase{"RequiresItself",
+                 header + "Requires.private: a\n",
+                 {},
+                 {},
                  "a.qx:4: warning: requirement cycle: a -> a [requirement-cycle]\n"},
-        LintCase{"RequiredTwice", header + "Requires: quarnix\nRequires.private: quarnix\n", {},
+        LintCase{"RequiredTwice",
+                 header + "Requires: quarnix\nRequires.private: quarnix\n",
+                 {},
                  {},
                  "a.qx:5: warning: 'quarnix' is named in both Requires and Requires.private "
                  "[required-twice]\n"},
-        LintCase{"UnusedVariable", header + "x=1\n", {}, {},
+        LintCase{"UnusedVariable",
+                 header + "x=1\n",
+                 {},
+                 {},
                  "a.qx:4: warning: variable 'x' is defined but never used [unused-variable]\n"},
-        LintCase{"EscapedDollarIsNoReference", header + "x=1\nCflags: -DY=$${x}\n", {}, {},
+        LintCase{"EscapedDollarIsNoReference",
+                 header + "x=1\nCflags: -DY=$${x}\n",
+                 {},
+                 {},
                  "a.qx:4: warning: variable 'x' is defined but never used [unused-variable]\n"},
-        LintCase{"UsedThroughALaterVariable", header + "x=1\ny=${x}\nCflags: -D${y}\n", {}, {},
-                 ""},
+        LintCase{"UsedThroughALaterVariable", header + "x=1\ny=${x}\nCflags: -D${y}\n", {}, {}, ""},
         LintCase{"HiddenByAGlobalVariable",
-                 header + "qx_top_builddir=/b\nCflags: -DB=${qx_top_builddir}\n", {}, {},
+                 header + "qx_top_builddir=/b\nCflags: -DB=${qx_top_builddir}\n",
+                 {},
+                 {},
                  "a.qx:4: warning: variable 'qx_top_builddir' is defined but never used: the "
                  "global variable of that name hides it [unused-variable]\n"},
-        LintCase{"UnreadableFile", "", {}, {},
+        LintCase{"UnreadableFile",
+                 "",
+                 {},
+                 {},
                  "missing.qx:0: error: Failed to open 'missing.qx': No such file or directory "
                  "[unreadable-file]\n",
                  {"missing.qx"}},
-        LintCase{"PackageNotFound", "", {}, {},
-                 "nosuch:0: error: No package 'nosuch' found [package-not-found]\n", {"nosuch"}}),
+        LintCase{"PackageNotFound",
+                 "",
+                 {},
+                 {},
+                 "nosuch:0: error: No package 'nosuch' found [package-not-found]\n",
+                 {"nosuch"}}),
     [](const testing::TestParamInfo<LintCase>& info) { return info.param.name; });
 
 TEST(Lint, ReportsEveryMistakeOfAFileInLineOrder) {
   TempDir dir;
   // CR LF, a lone CR and LF CR line ends, and a continued Libs line.
-  dir.write("m.qx",
-            with_dir("prefix={D}/m\r\n"
-                     "Name: m\r\n"
-                     "Version: 1\r\n"
-                     "Requries: quarnix\r\n"
-                     "Libs: -L${prefix}/lib \\\r\n"
-                     "  -lm -DX\r\n"
-                     "Cflags: -I${nope}\r\n"
-                     "\r\n"
-                     "Version: 2\r\n"
-                     "unused=1\r"
-                     "Libs.private:\n\r",
-                     dir.path()));
+  dir.write("m.qx", with_dir("prefix={D}/m\r\n"
+                             "Name: m\r\n"
+                             "Version: 1\r\n"
+                             "Requries: quarnix\r\n"
+                             "Libs: -L${prefix}/lib \\\r\n"
+                             "  -lm -DX\r\n"
+                             "Cflags: -I${nope}\r\n"
+                             "\r\n"
+                             "Version: 2\r\n"
+                             "unused=1\r"
+                             "Libs.private:\n\r",
+                             dir.path()));
   RunResult result = lint({"m.qx"}, base_env(dir), dir);
   EXPECT_EQ(result.out,
             with_dir("m.qx:0: error: Package 'm' has no Description: field [missing-field]\n"
@@ -265,8 +378,8 @@ TEST(Lint, ReportsEveryMistakeOfAFileInLineOrder) {
 
 TEST(Lint, ExamplePackagesHaveNoError) {
   TempDir dir;
-  Env env = {"QUARNIX_PATH=" QUARNIX_SOURCE_DIR "/examples", "QUARNIX_LIBDIR=",
-             "CC=/nonexistent/cc"};
+  Env env = {"QUARNIX_PATH=" QUARNIX_SOURCE_DIR "/examples",
+             "QUARNIX_LIBDIR=", "CC=/nonexistent/cc"};
   RunResult result = lint({"--all"}, env, dir);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
@@ -284,6 +397,33 @@ TEST(Lint, ExamplePackagesHaveNoError) {
     EXPECT_NE(result.out.find(std::string("/examples/") + name + ".qx:"), std::string::npos)
         << name;
   }
+}
+
+// Files that require each other, some broken: a requirement loaded while
+// checking one file must not carry over into the next.
+const Files entangled = {
+    {"a.qx", "Name: a\nVersion: 1\nDescription: d\nRequires: b\nx=1\n"},
+    {"b.qx", "Name: b\nVersion: 1\nRequires: c\n"},
+    {"c.qx", "Name: c\nVersion: 1\nDescription: d\nRequires: a >= 2, d\n"},
+    {"d.qx", "Name: d\nVersion: 1\nDescription: d\nConflicts: e\nRequires.private: e\n"},
+    {"e.qx", "Name: e\nVersion: 1\nDescription: d\nRequires: d\nLibs: -DE\n"},
+    {"f.qx", "Name: f\nVersion: 1\nDescription: d\nRequires: f, a\nRequries: x\n"},
+};
+
+TEST(Lint, AllInOneProcessGivesWhatEachFileGivesAlone) {
+  TempDir dir;
+  for (const auto& [name, content] : entangled) dir.write(name, content);
+  Env env = base_env(dir);
+  env.push_back("QUARNIX_DISABLE_UNINSTALLED=");
+  std::string one_by_one;
+  for (const auto& [name, content] : entangled) {
+    one_by_one += lint({name.substr(0, name.size() - 3)}, env, dir).out;
+  }
+  RunResult all = lint({"--all"}, env, dir);
+  EXPECT_EQ(all.out, one_by_one);
+  EXPECT_NE(all.out.find("[conflict]"), std::string::npos);
+  EXPECT_NE(all.out.find("[broken-requirement]"), std::string::npos);
+  EXPECT_NE(all.out.find("[requirement-cycle]"), std::string::npos);
 }
 
 TEST(Lint, JsonFormEscapesQuotesLineEndsAndBytesThatAreNotUtf8) {
@@ -331,8 +471,7 @@ TEST_P(ExitStatus, SaysWhetherAnErrorWasFound) {
 INSTANTIATE_TEST_SUITE_P(
     Lint, ExitStatus,
     testing::Values(
-        StatusCase{"Clean", {"clean.qx"}, 0, ""},
-        StatusCase{"WarningsOnly", {"warned.qx"}, 0, ""},
+        StatusCase{"Clean", {"clean.qx"}, 0, ""}, StatusCase{"WarningsOnly", {"warned.qx"}, 0, ""},
         StatusCase{"AnError", {"clean.qx", "broken.qx"}, 1, ""},
         StatusCase{"WarningsWithWerror", {"--werror", "warned.qx"}, 1, ""},
         StatusCase{"CleanWithWerror", {"--werror", "clean.qx"}, 0, ""},
@@ -345,33 +484,37 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--format=xml", "clean.qx"},
                    2,
                    "Unknown format 'xml' for --format (use text or json)\n"},
-        StatusCase{"FormatWithoutValue", {"clean.qx", "--format"}, 2,
-                   "Missing argument for --format\n"}),
+        StatusCase{
+            "FormatWithoutValue", {"clean.qx", "--format"}, 2, "Missing argument for --format\n"}),
     [](const testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
 
 // A package file with one distinct warning, to see which file was checked.
 std::string marked(const std::string& mark) { return header + mark + "=1\n"; }
 
+// Writes each file (the first of a pair) marked with the second.
+void write_marked(const TempDir& dir, const Files& files) {
+  for (const auto& [path, mark] : files) dir.write(path, marked(mark));
+}
+
+// The finding a marked file gives.
+std::string mark_found(const std::string& path, const std::string& mark) {
+  return path + ":4: warning: variable '" + mark +
+         "' is defined but never used [unused-variable]\n";
+}
+
 TEST(Arguments, PackageNamesAreFoundAsQuarnixFindsThem) {
   TempDir dir;
-  dir.write("one/a.qx", marked("one"));
-  dir.write("two/a.qx", marked("two"));
-  dir.write("two/b.qx", marked("b"));
-  dir.write("two/b-uninstalled.qx", marked("b_uninstalled"));
+  write_marked(dir, {{"one/a.qx", "one"},
+                     {"two/a.qx", "two"},
+                     {"two/b.qx", "b"},
+                     {"two/b-uninstalled.qx", "b_uninstalled"}});
   Env env = {"QUARNIX_PATH=" + dir.path() + "/one", "QUARNIX_LIBDIR=" + dir.path() + "/two",
              "CC=/nonexistent/cc"};
-  RunResult result = lint({"a", "b"}, env, dir);
-  EXPECT_EQ(result.out,
-            with_dir("{D}/one/a.qx:4: warning: variable 'one' is defined but never used "
-                     "[unused-variable]\n"
-                     "{D}/two/b-uninstalled.qx:4: warning: variable 'b_uninstalled' is defined "
-                     "but never used [unused-variable]\n",
-                     dir.path()));
+  EXPECT_EQ(lint({"a", "b"}, env, dir).out,
+            mark_found(dir / "one/a.qx", "one") +
+                mark_found(dir / "two/b-uninstalled.qx", "b_uninstalled"));
   env.push_back("QUARNIX_DISABLE_UNINSTALLED=");
-  EXPECT_EQ(lint({"b"}, env, dir).out,
-            with_dir("{D}/two/b.qx:4: warning: variable 'b' is defined but never used "
-                     "[unused-variable]\n",
-                     dir.path()));
+  EXPECT_EQ(lint({"b"}, env, dir).out, mark_found(dir / "two/b.qx", "b"));
 }
 
 TEST(Arguments, TheVirtualPackageHasNoFileToCheck) {
@@ -383,21 +526,15 @@ TEST(Arguments, TheVirtualPackageHasNoFileToCheck) {
 
 TEST(Arguments, AllChecksEveryIndexedFileOnceInPathOrder) {
   TempDir dir;
-  dir.write("p/b.qx", marked("b"));
-  dir.write("p/a.qx", marked("a"));
-  dir.write("p/a-uninstalled.qx", marked("a_uninstalled"));
-  dir.write("q/a.qx", marked("shadowed"));
-  Env env = {"QUARNIX_PATH=" + dir.path() + "/p:" + dir.path() + "/q", "QUARNIX_LIBDIR=",
-             "CC=/nonexistent/cc"};
-  RunResult result = lint({"--all", "a", dir.path() + "/p/b.qx"}, env, dir);
-  EXPECT_EQ(result.out,
-            with_dir("{D}/p/a-uninstalled.qx:4: warning: variable 'a_uninstalled' is defined but "
-                     "never used [unused-variable]\n"
-                     "{D}/p/a.qx:4: warning: variable 'a' is defined but never used "
-                     "[unused-variable]\n"
-                     "{D}/p/b.qx:4: warning: variable 'b' is defined but never used "
-                     "[unused-variable]\n",
-                     dir.path()));
+  write_marked(dir, {{"p/b.qx", "b"},
+                     {"p/a.qx", "a"},
+                     {"p/a-uninstalled.qx", "a_uninstalled"},
+                     {"q/a.qx", "shadowed"}});
+  Env env = {"QUARNIX_PATH=" + dir.path() + "/p:" + dir.path() + "/q",
+             "QUARNIX_LIBDIR=", "CC=/nonexistent/cc"};
+  EXPECT_EQ(lint({"--all", "a", dir / "p/b.qx"}, env, dir).out,
+            mark_found(dir / "p/a-uninstalled.qx", "a_uninstalled") +
+                mark_found(dir / "p/a.qx", "a") + mark_found(dir / "p/b.qx", "b"));
 }
 
 TEST(Arguments, FindingsOfARequiredFileOnlyWhenItIsNamed) {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "line_reader.h"
 #include "lint_findings.h"
 #include "lint_libraries.h"
 #include "lint_line_map.h"
 #include "lint_suggestion.h"
-#include "line_reader.h"
 #include "platform.h"
 
 namespace {
@@ -55,12 +55,9 @@ TEST_P(LineNumbers, MatchWhereEachLogicalLineStarts) {
 INSTANTIATE_TEST_SUITE_P(
     LineMap, LineNumbers,
     testing::Values(
-        LineCase{"LineFeeds", "a\nb\nc\n", {1, 2, 3}},
-        LineCase{"NoFinalLineEnd", "a\nb", {1, 2}},
-        LineCase{"CrLf", "a\r\nb\r\nc", {1, 2, 3}},
-        LineCase{"LoneCr", "a\rb\rc", {1, 2, 3}},
-        LineCase{"LfCrIsOneLineEnd", "a\n\rb", {1, 2}},
-        LineCase{"LfLfIsTwo", "a\n\nb", {1, 2, 3}},
+        LineCase{"LineFeeds", "a\nb\nc\n", {1, 2, 3}}, LineCase{"NoFinalLineEnd", "a\nb", {1, 2}},
+        LineCase{"CrLf", "a\r\nb\r\nc", {1, 2, 3}}, LineCase{"LoneCr", "a\rb\rc", {1, 2, 3}},
+        LineCase{"LfCrIsOneLineEnd", "a\n\rb", {1, 2}}, LineCase{"LfLfIsTwo", "a\n\nb", {1, 2, 3}},
         LineCase{"CrCrIsTwo", "a\r\rb", {1, 2, 3}},
         LineCase{"CrLfCrLfIsTwo", "a\r\n\r\nb", {1, 2, 3}},
         LineCase{"Continuation", "a\\\nb\nc", {1, 3}},
@@ -68,8 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"ContinuationWithLfCr", "a\\\n\rb\nc", {1, 3}},
         LineCase{"CommentDoesNotContinue", "# x \\\nName: a\n", {1, 2}},
         LineCase{"EscapedBackslashEndsTheLine", "a\\\\\nb", {1, 2}},
-        LineCase{"OneLineFeed", "\n", {1}},
-        LineCase{"Empty", "", {}}),
+        LineCase{"OneLineFeed", "\n", {1}}, LineCase{"Empty", "", {}}),
     [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
 TEST(LineMap, OffsetsInsideAndAtTheEnd) {
@@ -103,8 +99,8 @@ class KeywordSuggestion : public testing::TestWithParam<SuggestionCase> {};
 
 TEST_P(KeywordSuggestion, NamesTheClosestKeywordOrNone) {
   const std::vector<std::string_view> keywords = {
-      "Name",   "Description", "Version", "Requires.private", "Requires", "Libs.private",
-      "Libs",   "Cflags",      "CFlags",  "Conflicts",        "URL"};
+      "Name", "Description", "Version", "Requires.private", "Requires", "Libs.private",
+      "Libs", "Cflags",      "CFlags",  "Conflicts",        "URL"};
   std::optional<std::string> meant = closest_word(GetParam().word, keywords);
   if (GetParam().meant) {
     EXPECT_EQ(meant, std::optional<std::string>(GetParam().meant));
@@ -118,8 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SuggestionCase{"Requries", "Requires"}, SuggestionCase{"CFLAGS", "Cflags"},
                     SuggestionCase{"cflags", "Cflags"},
                     SuggestionCase{"requires.private", "Requires.private"},
-                    SuggestionCase{"Require", "Requires"}, SuggestionCase{"Libs.Private", "Libs.private"},
-                    SuggestionCase{"Url", "URL"}, SuggestionCase{"Descripton", "Description"},
+                    SuggestionCase{"Require", "Requires"},
+                    SuggestionCase{"Libs.Private", "Libs.private"}, SuggestionCase{"Url", "URL"},
+                    SuggestionCase{"Descripton", "Description"},
                     SuggestionCase{"Conflict", "Conflicts"}, SuggestionCase{"Nmae", "Name"},
                     SuggestionCase{"Homepage", nullptr}, SuggestionCase{"Licence", nullptr},
                     SuggestionCase{"X", nullptr}, SuggestionCase{"URI2", nullptr},
@@ -137,13 +134,13 @@ TEST(JsonQuote, EscapesQuotesBackslashesAndControls) {
 TEST(JsonQuote, KeepsValidUtf8AndEscapesOtherBytes) {
   EXPECT_EQ(json_quote("caf\xc3\xa9 \xe2\x80\x9cq\xe2\x80\x9d \xf0\x9f\x98\x80"),
             "\"caf\xc3\xa9 \xe2\x80\x9cq\xe2\x80\x9d \xf0\x9f\x98\x80\"");
-  EXPECT_EQ(json_quote("caf\xe9"), "\"caf\\u00e9\"");             // Latin-1, not UTF-8
-  EXPECT_EQ(json_quote("\xc3"), "\"\\u00c3\"");                   // cut short at the end
-  EXPECT_EQ(json_quote("\xc3x"), "\"\\u00c3x\"");                 // no continuation byte
-  EXPECT_EQ(json_quote("\xc0\xaf"), "\"\\u00c0\\u00af\"");        // overlong form
+  EXPECT_EQ(json_quote("caf\xe9"), "\"caf\\u00e9\"");                  // Latin-1, not UTF-8
+  EXPECT_EQ(json_quote("\xc3"), "\"\\u00c3\"");                        // cut short at the end
+  EXPECT_EQ(json_quote("\xc3x"), "\"\\u00c3x\"");                      // no continuation byte
+  EXPECT_EQ(json_quote("\xc0\xaf"), "\"\\u00c0\\u00af\"");             // overlong form
   EXPECT_EQ(json_quote("\xed\xa0\x80"), "\"\\u00ed\\u00a0\\u0080\"");  // a surrogate
   EXPECT_EQ(json_quote("\xf4\x90\x80\x80"), "\"\\u00f4\\u0090\\u0080\\u0080\"");  // past U+10FFFF
-  EXPECT_EQ(json_quote("\x80"), "\"\\u0080\"");                   // a lone continuation byte
+  EXPECT_EQ(json_quote("\x80"), "\"\\u0080\"");  // a lone continuation byte
 }
 
 TEST(Report, TextAndJsonFormsOfTheSameFindings) {
@@ -169,9 +166,9 @@ TEST(Report, TextAndJsonFormsOfTheSameFindings) {
 
 TEST(Report, SortsByFileThenLineKeepingTheOrderOfOneLine) {
   std::vector<Finding> findings = {
-      {"b.qx", 1, Check::ignored_line, "1"},     {"a.qx", 7, Check::unused_variable, "2"},
+      {"b.qx", 1, Check::ignored_line, "1"},      {"a.qx", 7, Check::unused_variable, "2"},
       {"a.qx", 3, Check::missing_directory, "3"}, {"a.qx", 3, Check::linker_flag_in_cflags, "4"},
-      {"a.qx", 0, Check::missing_field, "5"},    {"a.qx", 3, Check::library_not_found, "6"},
+      {"a.qx", 0, Check::missing_field, "5"},     {"a.qx", 3, Check::library_not_found, "6"},
   };
   sort_findings(findings);
   std::string order;
@@ -208,8 +205,7 @@ TEST(LinkerDirs, TheLibrariesLineOfTheCompilersReport) {
                               "programs: =/usr/bin\n"
                               "libraries: =/usr/lib/gcc/x/12/:/usr/lib/x/::/lib\n"),
             std::optional<std::vector<std::string>>({"/usr/lib/gcc/x/12/", "/usr/lib/x/", "/lib"}));
-  EXPECT_EQ(parse_search_dirs("libraries: =/a"),
-            std::optional<std::vector<std::string>>({"/a"}));
+  EXPECT_EQ(parse_search_dirs("libraries: =/a"), std::optional<std::vector<std::string>>({"/a"}));
   EXPECT_EQ(parse_search_dirs("programs: =/usr/bin\n"), std::nullopt);
   EXPECT_EQ(parse_search_dirs(" libraries: =/a\n"), std::nullopt);
 }
