@@ -102,6 +102,7 @@ TEST_P(Checks, GiveTheirFindingAndQuarnixsVerdict) {
 }
 
 const Files b_version_1_5 = {{"b.qx", "Name: b\nVersion: 1.5\nDescription: b\n"}};
+const Files b_requires_a = {{"b.qx", "Name: b\nVersion: 1\nDescription: b\nRequires: a\n"}};
 const Files libraries = {
     {"lib/libhere.so", ""}, {"syslib/libsys.a", ""}, {"syslib/libexact.so.1", ""}};
 
@@ -292,12 +293,12 @@ INSTANTIATE_TEST_SUITE_P(
         LintCase{"LibraryCheckSkippedWithoutACompiler", header + "Libs: -lnowhere\n", {}, {}, ""},
         LintCase{"RequirementCycle",
                  header + "Requires: b\n",
-                 {{"b.qx", "Name: b\nVersion: 1\nDescription: b\nRequires: a\n"}},
+                 b_requires_a,
                  {},
                  "a.qx:4: warning: requirement cycle: a -> b -> a [requirement-cycle]\n"},
         LintCase{"CycleBackToAFileNamedByItsPath",
                  header + "Requires: b\n",
-                 {{"b.qx", "Name: b\nVersion: 1\nDescription: b\nRequires: a\n"}},
+                 b_requires_a,
                  {},
                  "./a.qx:4: warning: requirement cycle: /a -> b -> a [requirement-cycle]\n",
                  {"./a.qx"}},
