@@ -430,7 +430,11 @@ TEST_F(FlagAssembly, SortOfALongListIsStable) {
   Keys keys;
   Keys expected[3];
   for (int i = 0; i < 60; ++i) {
-    std::string key = "p" + std::to_string(i);
+    // Appending, not "p" + std::to_string(i): GCC 12 at -O3 inlines the
+    // insert into the temporary and warns, wrongly, that its memcpy may
+    // overlap (-Wrestrict).
+    std::string key = "p";
+    key += std::to_string(i);
     int position = (i * 7) % 3;
     graph.add(key, position);
     keys.push_back(key);
