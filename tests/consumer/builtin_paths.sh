@@ -28,11 +28,16 @@ check_layout() {
     "$(configured_setting "$dir" QUARNIX_SYSTEM_INCLUDE_PATH)"
 }
 
-check_layout "default prefix" /usr/local/lib/quarnix:/usr/local/share/quarnix /usr/lib:/lib "$@"
+# The configure runs go on side by side.
+checks=()
+check_layout "default prefix" /usr/local/lib/quarnix:/usr/local/share/quarnix /usr/lib:/lib "$@" &
+checks+=($!)
 check_layout "prefix /opt/q with libdir lib" /opt/q/lib/quarnix:/opt/q/share/quarnix /usr/lib:/lib \
-  -DCMAKE_INSTALL_PREFIX=/opt/q -DCMAKE_INSTALL_LIBDIR=lib "$@"
+  -DCMAKE_INSTALL_PREFIX=/opt/q -DCMAKE_INSTALL_LIBDIR=lib "$@" &
+checks+=($!)
 check_layout "explicit settings" /a:/b /c \
-  -DQUARNIX_DEFAULT_PATH=/a:/b -DQUARNIX_SYSTEM_LIBRARY_PATH=/c "$@"
+  -DQUARNIX_DEFAULT_PATH=/a:/b -DQUARNIX_SYSTEM_LIBRARY_PATH=/c "$@" &
+checks+=($!)
 
 # The multiarch triplet, as CMake found it for the compiler; none on systems
 # without multiarch directories.
@@ -49,3 +54,7 @@ if [ -n "$triplet" ]; then
 fi
 check_layout "Debian layout" "$local_dirs:$system_dirs" "$library_dirs" \
   -DCMAKE_INSTALL_PREFIX=/usr -DQUARNIX_DEBIAN_LAYOUT=ON "$@"
+for check in "${checks[@]}"; do
+  wait "$check" || fail "a layout check failed"
+done
+echo "built-in paths checked"
