@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct Package;
 
@@ -13,6 +14,13 @@ struct Package;
 // treat specially (controls, blanks, quotes, globbing and redirection bytes,
 // and every byte from 0x7F up).
 std::string strdup_escape_shell(std::string_view text);
+
+// Splits value into words as GLib's g_shell_parse_argv does (quotes and
+// backslashes as the shell has them, '#' starting a comment at the start of
+// a word); a value with none of these bytes is split at blanks, tabs and
+// line feeds without it. On failure returns false with the splitter's
+// message as the only word (none when it gave no message).
+bool split_shell_words(const std::string& value, std::vector<std::string>& words);
 
 // Handlers of the three fields; raw is the value as it stands after the
 // colon. A repeated field or a value that cannot be split ends the process.

@@ -1,12 +1,123 @@
 #include "flags.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
 
 #include "diagnostics.h"
 #include "switches.h"
 
 namespace {
+
+const std::vector<Package*>& requirements_of(const Package& package, bool include_private) {
+  return include_private ? package.requires_private : package.requires_;
+}
+
+// One package of a walk's current chain and how many of its requirements,
+// counted from the back, the walk has taken.
+struct Frame {
+  Package* package;
+  std::size_t taken;
+};
+
+// The next requirement of the frame's package, from the last to the first;
+// null when all are taken.
+Package* next_requirement_from_back(Frame& frame, bool include_private) {
+  const std::vector<Package*>& requirements = requirements_of(*frame.package, include_private);
+  if (frame.taken == requirements.size()) return nullptr;
+  return requirements[requirements.size() - 1 - frame.taken++];
+}
+
+// The next requirement of the frame's package, from the first to the last.
+Package* next_requirement(Frame& frame, bool include_private) {
+  const std::vector<Package*>& requirements = requirements_of(*frame.package, include_private);
+  if (frame.taken == requirements.size()) return nullptr;
+  return requirements[frame.taken++];
+}
+
+enum WalkMark : std::uint8_t { unmet = 0, entered = 1, finished = 2 };
+
+// A depth-first walk that meets every package object once and gives up when
+// it meets a package on its own chain again: a requirement cycle. It lists
+// the packages as it enters them, taking requirements in list order
+// (pre_order_first_to_last), or as it finishes them, taking requirements from
+// the last to the first (post_order_last_to_first). Its marks go with it.
+class WalkOnce {
+ public:
+  enum Order { pre_order_first_to_last, post_order_last_to_first };
+
+  WalkOnce(bool include_private, Order order) : include_private_(include_private), order_(order) {}
+  ~WalkOnce() {
+    for (Package* package : met_) package->walk_mark = unmet;
+    for (const Frame& frame : chain_) frame.package->walk_mark = unmet;
+  }
+  WalkOnce(const WalkOnce&) = delete;
+  WalkOnce& operator=(const WalkOnce&) = delete;
+
+  // Walks from root unless an earlier walk finished it; false on a cycle.
+  bool walk(Package* root) {
+    if (root->walk_mark == finished) return true;
+    enter(root);
+    while (!chain_.empty()) {
+      Package* next = order_ == pre_order_first_to_last
+                          ? next_requirement(chain_.back(), include_private_)
+                          : next_requirement_from_back(chain_.back(), include_private_);
+      if (!next) {
+        finish();
+      } else if (next->walk_mark == entered) {
+        return false;
+      } else if (next->walk_mark == unmet) {
+        enter(next);
+      }
+    }
+    return true;
+  }
+
+  // The packages in the walk's order, once the walks are done; their marks go.
+  std::vector<Package*> take_met() {
+    for (Package* package : met_) package->walk_mark = unmet;
+    return std::move(met_);
+  }
+
+ private:
+  void enter(Package* package) {
+    package->walk_mark = entered;
+    chain_.push_back({package, 0});
+    if (order_ == pre_order_first_to_last) met_.push_back(package);
+  }
+
+  void finish() {
+    Package* package = chain_.back().package;
+    chain_.pop_back();
+    package->walk_mark = finished;
+    if (order_ == post_order_last_to_first) met_.push_back(package);
+  }
+
+  bool include_private_;
+  Order order_;
+  std::vector<Frame> chain_;
+  std::vector<Package*> met_;
+};
+
+// Read backwards, the expansion over every path takes the requested packages
+// and each requirement list from the back and puts each package after its
+// own expansion; so it meets every package first at the package's last
+// occurrence. Without a cycle, a package met again has had its whole
+// expansion met already, and skipping it loses no first meeting: the order in
+// which the walk below finishes the packages is that of their last
+// occurrences, reversed. Keeping the first of each key there and reversing
+// again is what the removal of repeats (the last of each key stays) does to
+// the expansion over every path.
+std::optional<std::vector<Package*>> closure_walked_once(const std::vector<Package*>& packages,
+                                                         bool include_private) {
+  WalkOnce walk(include_private, WalkOnce::post_order_last_to_first);
+  for (auto it = packages.rbegin(); it != packages.rend(); ++it) {
+    if (!walk.walk(*it)) return std::nullopt;
+  }
+  std::vector<Package*> backwards = walk.take_met();
+  std::reverse(backwards.begin(), backwards.end());
+  return package_list_strip_duplicates(backwards);
+}
 
 void spew_package_list(const char* name, const std::vector<Package*>& list) {
   if (!want_debug_spew) return;
@@ -15,8 +126,9 @@ void spew_package_list(const char* name, const std::vector<Package*>& list) {
   debug_spew("%s\n", line.c_str());
 }
 
-std::vector<const Flag*> fill_list(const std::vector<Package*>& packages, std::uint8_t mask,
-                                   bool in_path_order, bool include_private) {
+// The closure over every path, with its trace.
+std::vector<Package*> literal_closure(const std::vector<Package*>& packages,
+                                      bool include_private) {
   std::deque<Package*> expanded;
   for (auto it = packages.rbegin(); it != packages.rend(); ++it) {
     recursive_fill_list(*it, include_private, expanded);
@@ -25,6 +137,32 @@ std::vector<const Flag*> fill_list(const std::vector<Package*>& packages, std::u
   spew_package_list(" pre-remove", list);
   list = package_list_strip_duplicates(list);
   spew_package_list("post-remove", list);
+  return list;
+}
+
+// The closures of one packages_get_flags call. Under --debug (or when every
+// path is to be walked) each section walks its own, since each walk traces;
+// otherwise sections that follow the same requirement lists share one.
+class SectionClosures {
+ public:
+  SectionClosures(const std::vector<Package*>& packages, bool every_path)
+      : packages_(packages), every_path_(every_path) {}
+
+  std::vector<Package*> get(bool include_private) {
+    if (every_path_ || want_debug_spew) return literal_closure(packages_, include_private);
+    std::optional<std::vector<Package*>>& shared = shared_[include_private];
+    if (!shared) shared = packages_closure(packages_, include_private);
+    return *shared;
+  }
+
+ private:
+  const std::vector<Package*>& packages_;
+  bool every_path_;
+  std::optional<std::vector<Package*>> shared_[2];
+};
+
+std::vector<const Flag*> fill_list(std::vector<Package*> list, std::uint8_t mask,
+                                   bool in_path_order) {
   if (in_path_order) {
     spew_package_list("original", list);
     packages_sort_by_path_position(list);
@@ -33,33 +171,82 @@ std::vector<const Flag*> fill_list(const std::vector<Package*>& packages, std::u
   return merge_flag_lists(list, mask);
 }
 
-std::string get_multi_merged(const std::vector<Package*>& packages, std::uint8_t mask,
-                             bool in_path_order, bool include_private) {
+std::string get_multi_merged(SectionClosures& closures, std::uint8_t mask, bool in_path_order,
+                             bool include_private) {
   return flag_list_to_string(
-      flag_list_strip_duplicates(fill_list(packages, mask, in_path_order, include_private)));
+      flag_list_strip_duplicates(fill_list(closures.get(include_private), mask, in_path_order)));
 }
 
 bool same_flag(const Flag& a, const Flag& b) { return a.kind == b.kind && a.text == b.text; }
 
+std::string get_flags(const std::vector<Package*>& packages, std::uint8_t mask, bool every_path) {
+  SectionClosures closures(packages, every_path);
+  std::string result;
+  auto add_section = [&](const char* debug_format, std::uint8_t section_mask, bool in_path_order,
+                         bool include_private) {
+    std::string section = get_multi_merged(closures, section_mask, in_path_order, include_private);
+    debug_spew(debug_format, section.c_str());
+    result += section;
+  };
+  bool private_libs = !ignore_private_libs;
+  if (mask & CFLAGS_OTHER)
+    add_section("adding CFLAGS_OTHER string \"%s\"\n", CFLAGS_OTHER, false, true);
+  if (mask & CFLAGS_I) add_section("adding CFLAGS_I string \"%s\"\n", CFLAGS_I, true, true);
+  if (mask & LIBS_L) add_section("adding LIBS_L string \"%s\"\n", LIBS_L, true, private_libs);
+  if (mask & (LIBS_OTHER | LIBS_l)) {
+    add_section("adding LIBS_OTHER | LIBS_l string \"%s\"\n", mask & (LIBS_OTHER | LIBS_l), false,
+                private_libs);
+  }
+  debug_spew("returning flags string \"%s\"\n", result.c_str());
+  return result;
+}
+
 }  // namespace
 
+// The recursion of the plain walk with an explicit chain: entering a package
+// pushes it, and it goes to the front of the list when its last requirement
+// is done.
 void recursive_fill_list(Package* package, bool include_private, std::deque<Package*>& list) {
-  if (package->in_requires_chain) {
-    debug_spew("Package %s already in requires chain, skipping\n", package->key.c_str());
-    return;
+  std::vector<Frame> chain;
+  auto enter = [&](Package* entered_package) {
+    if (entered_package->in_requires_chain) {
+      debug_spew("Package %s already in requires chain, skipping\n", entered_package->key.c_str());
+      return;
+    }
+    entered_package->in_requires_chain = true;
+    chain.push_back({entered_package, 0});
+  };
+  enter(package);
+  while (!chain.empty()) {
+    if (Package* next = next_requirement_from_back(chain.back(), include_private)) {
+      enter(next);
+      continue;
+    }
+    Package* done = chain.back().package;
+    chain.pop_back();
+    list.push_front(done);
+    done->in_requires_chain = false;
   }
-  package->in_requires_chain = true;
-  const std::vector<Package*>& requirements =
-      include_private ? package->requires_private : package->requires_;
-  for (auto it = requirements.rbegin(); it != requirements.rend(); ++it) {
-    recursive_fill_list(*it, include_private, list);
+}
+
+std::optional<std::vector<Package*>> closure_in_first_order(Package& package,
+                                                            bool include_private) {
+  WalkOnce walk(include_private, WalkOnce::pre_order_first_to_last);
+  if (!walk.walk(&package)) return std::nullopt;
+  return walk.take_met();
+}
+
+std::vector<Package*> packages_closure(const std::vector<Package*>& packages,
+                                       bool include_private) {
+  if (!want_debug_spew) {
+    if (std::optional<std::vector<Package*>> once = closure_walked_once(packages, include_private))
+      return std::move(*once);
   }
-  list.push_front(package);
-  package->in_requires_chain = false;
+  return literal_closure(packages, include_private);
 }
 
 std::vector<Package*> package_list_strip_duplicates(const std::vector<Package*>& list) {
-  std::unordered_set<std::string> seen;
+  std::unordered_set<std::string_view> seen;
   std::vector<Package*> kept;
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
     if (seen.insert((*it)->key).second) {
@@ -118,22 +305,9 @@ std::string flag_list_to_string(const std::vector<const Flag*>& flags) {
 }
 
 std::string packages_get_flags(const std::vector<Package*>& packages, std::uint8_t mask) {
-  std::string result;
-  auto add_section = [&](const char* debug_format, std::uint8_t section_mask, bool in_path_order,
-                         bool include_private) {
-    std::string section = get_multi_merged(packages, section_mask, in_path_order, include_private);
-    debug_spew(debug_format, section.c_str());
-    result += section;
-  };
-  bool private_libs = !ignore_private_libs;
-  if (mask & CFLAGS_OTHER)
-    add_section("adding CFLAGS_OTHER string \"%s\"\n", CFLAGS_OTHER, false, true);
-  if (mask & CFLAGS_I) add_section("adding CFLAGS_I string \"%s\"\n", CFLAGS_I, true, true);
-  if (mask & LIBS_L) add_section("adding LIBS_L string \"%s\"\n", LIBS_L, true, private_libs);
-  if (mask & (LIBS_OTHER | LIBS_l)) {
-    add_section("adding LIBS_OTHER | LIBS_l string \"%s\"\n", mask & (LIBS_OTHER | LIBS_l), false,
-                private_libs);
-  }
-  debug_spew("returning flags string \"%s\"\n", result.c_str());
-  return result;
+  return get_flags(packages, mask, false);
+}
+
+std::string packages_get_flags_literal(const std::vector<Package*>& packages, std::uint8_t mask) {
+  return get_flags(packages, mask, true);
 }

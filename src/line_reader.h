@@ -19,5 +19,7 @@
 // A read error counts as the end of the stream.
 bool read_one_line(FILE* stream, std::string& line);
 
-// The text without its leading and trailing whitespace.
+// The text without its leading and trailing whitespace, as a copy, or as a
+// view into the text.
 std::string trim_string(std::string_view text);
+std::string_view trim_view(std::string_view text);

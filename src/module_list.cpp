@@ -79,13 +79,13 @@ void parse_entry(std::string_view piece, Requirement& entry, const std::string& 
   entry.name = piece.substr(name_start, name_end - name_start);
   std::size_t op_start = skip_while(piece, name_end, is_entry_separator);
   std::size_t op_end = skip_while(piece, op_start, is_not_space);
-  std::string op(piece.substr(op_start, op_end - op_start));
+  std::string_view op = piece.substr(op_start, op_end - op_start);
   if (!op.empty()) {
     std::optional<Comparison> comparison = operator_comparison(op);
     if (!comparison) {
       fatal(FatalChannel::verbose_error,
             "Unknown version comparison operator '%s' after package name '%s' in file '%s'\n",
-            op.c_str(), entry.name.c_str(), path.c_str());
+            std::string(op).c_str(), entry.name.c_str(), path.c_str());
     }
     entry.comparison = *comparison;
   }
@@ -101,28 +101,36 @@ void parse_entry(std::string_view piece, Requirement& entry, const std::string& 
   }
 }
 
-}  // namespace
-
-std::vector<std::string> split_module_list(std::string_view text) {
-  std::vector<std::string> pieces;
+// The pieces of a list as views into its text.
+std::vector<std::string_view> split_into_views(std::string_view text) {
+  std::vector<std::string_view> pieces;
   SplitState state = SPLIT_OUTSIDE;
   std::size_t piece_start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     SplitState next = next_state(state, text, i);
     if (next == SPLIT_OUTSIDE && state != SPLIT_OUTSIDE) {
-      pieces.emplace_back(text.substr(piece_start, i - piece_start));
+      pieces.push_back(text.substr(piece_start, i - piece_start));
       piece_start = i;
     }
     state = next;
   }
-  if (piece_start < text.size()) pieces.emplace_back(text.substr(piece_start));
+  if (piece_start < text.size()) pieces.push_back(text.substr(piece_start));
   return pieces;
+}
+
+}  // namespace
+
+std::vector<std::string> split_module_list(std::string_view text) {
+  std::vector<std::string_view> views = split_into_views(text);
+  return std::vector<std::string>(views.begin(), views.end());
 }
 
 std::vector<Requirement> parse_module_list(Package* owner, std::string_view text,
                                            const std::string& path) {
+  std::vector<std::string_view> pieces = split_into_views(text);
   std::vector<Requirement> entries;
-  for (const std::string& piece : split_module_list(text)) {
+  entries.reserve(pieces.size());
+  for (std::string_view piece : pieces) {
     Requirement& entry = entries.emplace_back();
     entry.owner = owner;
     parse_entry(piece, entry, path);

@@ -87,4 +87,7 @@ struct Package {
   int libs_field_count = 0;
   int libs_private_field_count = 0;
   bool in_requires_chain = false;  // set while a dependency walk expands it
+  // Scratch mark of the closure walks that meet each package once (whether
+  // the walk has entered it, and finished it); 0 outside such a walk.
+  std::uint8_t walk_mark = 0;
 };

@@ -53,7 +53,7 @@ std::size_t skip_spaces(std::string_view text, std::size_t i) {
   return i;
 }
 
-void parse_field_line(Package& package, const std::string& keyword, std::string_view raw,
+void parse_field_line(Package& package, std::string_view keyword, std::string_view raw,
                       const std::string& path, ParseSwitches switches) {
   const Keyword* entry = find_keyword(keyword);
   SkippedBy skipped_by = entry ? entry->skipped_by : SkippedBy::nothing;
@@ -62,21 +62,23 @@ void parse_field_line(Package& package, const std::string& keyword, std::string_
     return;
   }
   if (!entry || (skipped_by == SkippedBy::ignore_private_libs && switches.ignore_private_libs)) {
-    debug_spew("Unknown keyword '%s' in '%s'\n", keyword.c_str(), path.c_str());
+    debug_spew("Unknown keyword '%.*s' in '%s'\n", static_cast<int>(keyword.size()),
+               keyword.data(), path.c_str());
     return;
   }
   entry->handler(package, raw, path);
 }
 
-void parse_variable_line(Package& package, const std::string& name, std::string_view raw,
+void parse_variable_line(Package& package, std::string_view name, std::string_view raw,
                          const std::string& path) {
   if (!package.variables) package.variables = std::make_unique<StringTable>();
   if (package.variables->contains(name)) {
     fatal(FatalChannel::verbose_error, "Duplicate definition of variable '%s' in '%s'\n",
-          name.c_str(), path.c_str());
+          std::string(name).c_str(), path.c_str());
   }
   std::string value = trim_and_sub(package, raw, path);
-  debug_spew(" Variable declaration, '%s' has value '%s'\n", name.c_str(), value.c_str());
+  debug_spew(" Variable declaration, '%.*s' has value '%s'\n", static_cast<int>(name.size()),
+             name.data(), value.c_str());
   package.variables->insert(name, value);
 }
 
@@ -108,16 +110,17 @@ void parse_url(Package& package, std::string_view raw, const std::string& path) 
 
 void parse_line(Package& package, std::string_view line, const std::string& path,
                 ParseSwitches switches) {
-  std::string untrimmed(line);
-  debug_spew("  line>%s\n", untrimmed.c_str());
-  std::string trimmed = trim_string(line);
+  if (want_debug_spew) {
+    debug_spew("  line>%.*s\n", static_cast<int>(line.size()), line.data());
+  }
+  std::string_view trimmed = trim_view(line);
   if (trimmed.empty()) return;
   std::size_t keyword_end = 0;
   while (keyword_end < trimmed.size() && is_keyword_byte(trimmed[keyword_end])) ++keyword_end;
-  std::string keyword = trimmed.substr(0, keyword_end);
+  std::string_view keyword = trimmed.substr(0, keyword_end);
   std::size_t next = skip_spaces(trimmed, keyword_end);
   if (next == trimmed.size()) return;
-  std::string_view rest = std::string_view(trimmed).substr(skip_spaces(trimmed, next + 1));
+  std::string_view rest = trimmed.substr(skip_spaces(trimmed, next + 1));
   if (trimmed[next] == ':') {
     parse_field_line(package, keyword, rest, path, switches);
   } else if (trimmed[next] == '=') {

@@ -18,5 +18,6 @@ using FileHandle = std::unique_ptr<FILE, FileCloser>;
 inline bool env_is_set(const char* name) { return std::getenv(name) != nullptr; }
 
 // The fields of text between every occurrence of separator, empty fields
-// included; an empty text has none.
+// included; an empty text has none. The text ends at its first NUL byte;
+// an empty separator leaves it whole.
 std::vector<std::string> split_fields(const std::string& text, const char* separator);

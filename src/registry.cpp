@@ -15,13 +15,27 @@ namespace {
 
 bool package_init_done = false;
 
-// Every package ever loaded, kept alive to the end of the process; a package
-// replaced in the cache may still be referenced by others.
-std::vector<std::unique_ptr<Package>> loaded;
-std::unordered_map<std::string, Package*> packages;
+struct Registry {
+  // Every package ever loaded, kept alive to the end of the process; a
+  // package replaced in the cache may still be referenced by others.
+  std::vector<std::unique_ptr<Package>> loaded;
+  std::unordered_map<std::string, Package*> packages;
+  PackageIndex locations;
+};
 
-StringTable locations;
-std::unordered_map<std::string, int> path_positions;
+// Holds a value that is never destroyed: the packages live until the
+// process ends, and taking thousands of them apart at exit is wasted work.
+template <typename T>
+union Immortal {
+  Immortal() : value() {}
+  ~Immortal() {}
+  T value;
+};
+
+Immortal<Registry> registry;
+auto& loaded = registry.value.loaded;
+auto& packages = registry.value.packages;
+auto& locations = registry.value.locations;
 int scanned_dir_count = 0;
 
 struct DirCloser {
@@ -41,25 +55,34 @@ void add_virtual_quarnix_package() {
   cache_package(std::move(package));
 }
 
-void index_entry(const std::string& dir_prefix, const char* entry_name) {
-  if (!ends_in_dotqx(entry_name)) {
-    debug_spew("Ignoring file '%s' in search directory; not a .qx file\n", entry_name);
+void index_entry(const std::string& dir_prefix, std::uint32_t directory, const dirent& entry,
+                 std::string& path) {
+  std::string_view name = entry.d_name;
+  if (!ends_in_dotqx(name)) {
+    if (want_debug_spew) {
+      debug_spew("Ignoring file '%s' in search directory; not a .qx file\n", entry.d_name);
+    }
     return;
   }
-  debug_spew("File '%s' appears to be a .qx file\n", entry_name);
-  std::string stem(entry_name, std::char_traits<char>::length(entry_name) - 3);
+  if (want_debug_spew) debug_spew("File '%s' appears to be a .qx file\n", entry.d_name);
+  std::string_view stem = name.substr(0, name.size() - 3);
+  int stem_size = static_cast<int>(stem.size());
   if (locations.contains(stem)) {
-    debug_spew("File '%s' ignored, we already know about package '%s'\n", entry_name, stem.c_str());
+    debug_spew("File '%s' ignored, we already know about package '%.*s'\n", entry.d_name,
+               stem_size, stem.data());
     return;
   }
-  std::string path = dir_prefix + "/" + entry_name;
-  if (g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) {
-    locations.insert(stem, path);
-    path_positions[stem] = scanned_dir_count;
-    debug_spew("Will find package '%s' in file '%s'\n", stem.c_str(), path.c_str());
+  // A regular file in the listing needs its path only for the trace.
+  bool listed_regular = entry.d_type == DT_REG;
+  if (!listed_regular || want_debug_spew) path.assign(dir_prefix).append(1, '/').append(name);
+  if (listed_regular || is_regular_entry(entry.d_type, path)) {
+    locations.insert(stem, directory, scanned_dir_count);
+    if (want_debug_spew) {
+      debug_spew("Will find package '%.*s' in file '%s'\n", stem_size, stem.data(), path.c_str());
+    }
   } else {
-    debug_spew("Ignoring '%s' while looking for '%s'; not a regular file.\n", stem.c_str(),
-               path.c_str());
+    debug_spew("Ignoring '%.*s' while looking for '%s'; not a regular file.\n", stem_size,
+               stem.data(), path.c_str());
   }
 }
 
@@ -74,7 +97,9 @@ void scan_dir(const std::string& dir) {
   }
   debug_spew("Scanning directory '%s'\n", dir.c_str());
   ++scanned_dir_count;
-  while (dirent* entry = readdir(listing.get())) index_entry(opened, entry->d_name);
+  std::uint32_t directory = locations.add_directory(opened);
+  std::string path;
+  while (dirent* entry = readdir(listing.get())) index_entry(opened, directory, *entry, path);
 }
 
 }  // namespace
@@ -91,8 +116,13 @@ void reset_registry_state() {
   packages.clear();
   loaded.clear();
   locations.clear();
-  path_positions.clear();
   scanned_dir_count = 0;
+}
+
+bool is_regular_entry(unsigned char type, const std::string& path) {
+  if (type == DT_REG) return true;
+  if (type == DT_LNK || type == DT_UNKNOWN) return g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR);
+  return false;
 }
 
 bool ends_in_dotqx(std::string_view name) { return name.size() > 3 && name.ends_with(".qx"); }
@@ -112,9 +142,6 @@ Package* cache_package(std::unique_ptr<Package> package) {
   return cached;
 }
 
-const StringTable& package_locations() { return locations; }
+const PackageIndex& package_locations() { return locations; }
 
-int package_path_position(const std::string& stem) {
-  auto found = path_positions.find(stem);
-  return found == path_positions.end() ? 0 : found->second;
-}
+int package_path_position(const std::string& stem) { return locations.position(stem); }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "package.h"
+#include "package_index.h"
 #include "string_table.h"
 
 // Registers the virtual package "quarnix", then scans every search directory
@@ -20,6 +21,12 @@ void package_init();
 // Forgets the index and every loaded package, so that package_init runs
 // again. Packages handed out before become invalid.
 void reset_registry_state();
+
+// Whether a directory entry of the listing's type (a dirent d_type) at path
+// is a regular file. The type answers without a system call; a symbolic
+// link, or an entry whose type the listing does not give, is followed to
+// what it names.
+bool is_regular_entry(unsigned char type, const std::string& path);
 
 // Whether name is a package file name: longer than ".qx" and ending in it.
 bool ends_in_dotqx(std::string_view name);
@@ -34,8 +41,9 @@ Package* find_loaded_package(const std::string& key);
 // (but keeping alive) any package cached there before.
 Package* cache_package(std::unique_ptr<Package> package);
 
-// The index: stem -> path of the package file, in GLib's iteration order.
-const StringTable& package_locations();
+// The index: stem -> path of the package file; for_each walks it in the
+// iteration order of a GLib hash table fed the same insertions.
+const PackageIndex& package_locations();
 
 // The position of the directory that provides stem; 0 when not indexed.
 int package_path_position(const std::string& stem);

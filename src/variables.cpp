@@ -6,8 +6,16 @@
 #include "package.h"
 
 namespace {
-std::unordered_map<std::string, std::string> globals;
-}
+
+// Hashes any text, so that a lookup need not build a std::string key.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> globals;
+
+}  // namespace
 
 void reset_variables_state() { globals.clear(); }
 
@@ -19,19 +27,25 @@ void define_global_variable(const std::string& name, const std::string& value) {
   debug_spew("Global variable definition '%s' = '%s'\n", name.c_str(), value.c_str());
 }
 
-std::optional<std::string> package_get_var(const Package& package, const std::string& name) {
+std::optional<std::string_view> find_package_var(const Package& package, std::string_view name) {
   if (auto global = globals.find(name); global != globals.end()) return global->second;
   if (package.variables) {
-    if (const char* value = package.variables->lookup(name)) return std::string(value);
+    if (const char* value = package.variables->lookup(name)) return value;
   }
-  if (name == "qxfiledir") return package.qxfiledir;
+  if (name == "qxfiledir" && package.qxfiledir) return *package.qxfiledir;
   return std::nullopt;
+}
+
+std::optional<std::string> package_get_var(const Package& package, const std::string& name) {
+  std::optional<std::string_view> value = find_package_var(package, name);
+  if (!value) return std::nullopt;
+  return std::string(*value);
 }
 
 std::string packages_get_var(const std::vector<Package*>& packages, const std::string& name) {
   std::string joined;
   for (const Package* package : packages) {
-    if (auto value = package_get_var(*package, name)) {
+    if (auto value = find_package_var(*package, name)) {
       joined += *value;
       joined += ' ';
     }

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct Package;
@@ -18,6 +19,10 @@ void define_global_variable(const std::string& name, const std::string& value);
 // The value of name as seen from package: a global variable, else the
 // package's own, else (for "qxfiledir") the package file's directory.
 std::optional<std::string> package_get_var(const Package& package, const std::string& name);
+
+// The same without a copy: a view of the value, valid while the variable
+// and the package stay as they are.
+std::optional<std::string_view> find_package_var(const Package& package, std::string_view name);
 
 // The values of name over the packages, joined by single spaces; packages
 // that lack the variable contribute nothing.

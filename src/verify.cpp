@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <deque>
+#include <optional>
 
 #include "build_config.h"
 #include "diagnostics.h"
@@ -65,9 +66,10 @@ bool conflicts_with(const Requirement& conflict, const Package& candidate) {
          version_test(conflict.comparison, candidate.version->c_str(), conflict.version->c_str());
 }
 
-void check_conflicts(Package& package) {
-  std::deque<Package*> closure;
-  recursive_fill_list(&package, true, closure);
+// The first package of the closure, in closure order, that one of the
+// package's conflicts names, with the first such conflict, ends the process.
+template <typename Closure>
+void report_first_conflict(const Package& package, const Closure& closure) {
   for (const Package* candidate : closure) {
     for (const Requirement& conflict : package.conflicts) {
       if (!conflicts_with(conflict, *candidate)) continue;
@@ -151,6 +153,27 @@ void strip_system_flags(Package& package) {
 
 void add_env_variable_to_list(std::vector<std::string>& list, const std::string& text) {
   for (std::string& field : split_fields(text, ":")) list.push_back(std::move(field));
+}
+
+// Whether a package conflicts depends on the package alone, so the first
+// occurrence of each package in the closure decides. Outside --debug (where
+// the walk traces) a package without conflicts needs no walk, and a closure
+// without a requirement cycle is walked meeting each package once.
+void check_conflicts(Package& package) {
+  if (!want_debug_spew) {
+    if (package.conflicts.empty()) return;
+    if (std::optional<std::vector<Package*>> closure = closure_in_first_order(package, true)) {
+      report_first_conflict(package, *closure);
+      return;
+    }
+  }
+  check_conflicts_literal(package);
+}
+
+void check_conflicts_literal(Package& package) {
+  std::deque<Package*> closure;
+  recursive_fill_list(&package, true, closure);
+  report_first_conflict(package, closure);
 }
 
 void verify_package(Package& package) {

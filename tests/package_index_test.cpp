@@ -1,0 +1,309 @@
+// The package index against the plain way of building it: every candidate
+// file tested with g_file_test, stems and paths copied into a GLib table of
+// strings and a map of positions. Lookups, positions, the --list-all order
+// and the scan's debug lines must all be the same.
+#include "package_index.h"
+
+#include <dirent.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli_runner.h"
+#include "diagnostics.h"
+#include "process_state.h"
+#include "registry.h"
+#include "search_path.h"
+#include "string_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// The plain index: what the scan recorded before it had a flat index.
+struct PlainIndex {
+  StringTable locations;
+  std::map<std::string, int> positions;
+  std::string trace;
+
+  void insert(const std::string& stem, const std::string& path, int position) {
+    locations.insert(stem, path);
+    positions[stem] = position;
+  }
+};
+
+Pairs in_order(const PackageIndex& index) {
+  Pairs pairs;
+  index.for_each([&](const char* stem, const char* path) { pairs.emplace_back(stem, path); });
+  return pairs;
+}
+
+Pairs in_order(const StringTable& table) {
+  Pairs pairs;
+  table.for_each([&](const char* stem, const char* path) { pairs.emplace_back(stem, path); });
+  return pairs;
+}
+
+void expect_same(const PackageIndex& index, const PlainIndex& plain,
+                 const std::vector<std::string>& probes) {
+  EXPECT_EQ(in_order(index), in_order(plain.locations));
+  EXPECT_EQ(index.size(), plain.positions.size());
+  for (const std::string& stem : probes) {
+    const char* expected = plain.locations.lookup(stem);
+    const char* got = index.lookup(stem);
+    ASSERT_EQ(got == nullptr, expected == nullptr) << stem;
+    if (expected) {
+      EXPECT_STREQ(got, expected) << stem;
+    }
+    auto position = plain.positions.find(stem);
+    EXPECT_EQ(index.position(stem), position == plain.positions.end() ? 0 : position->second)
+        << stem;
+    EXPECT_EQ(index.contains(stem), expected != nullptr) << stem;
+  }
+}
+
+std::string random_stem(std::mt19937& rng, int alphabet) {
+  std::string stem;
+  int length = 1 + static_cast<int>(rng() % 12);
+  for (int i = 0; i < length; ++i) stem += static_cast<char>('a' + rng() % alphabet);
+  return stem;
+}
+
+TEST(PackageIndex, MatchesTheGLibTableOverSeededInsertions) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    std::mt19937 rng(seed);
+    PackageIndex index;
+    PlainIndex plain;
+    const std::string prefixes[] = {"/dir0", "/", "", "/a/b//c"};
+    for (const std::string& prefix : prefixes) index.add_directory(prefix);
+    std::vector<std::string> probes{"", "-uninstalled", "a.qx"};
+    int count = static_cast<int>(rng() % 3000);
+    int alphabet = 2 + static_cast<int>(rng() % 25);
+    for (int i = 0; i < count; ++i) {
+      std::string stem = random_stem(rng, alphabet);
+      probes.push_back(stem);
+      probes.push_back(stem + "-uninstalled");
+      if (plain.locations.contains(stem)) continue;
+      std::uint32_t directory = rng() % 4;
+      std::string path = prefixes[directory] + "/" + stem + ".qx";
+      int position = 1 + static_cast<int>(rng() % 4);
+      index.insert(stem, directory, position);
+      plain.insert(stem, path, position);
+    }
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    expect_same(index, plain, probes);
+  }
+}
+
+TEST(PackageIndex, ClearForgetsEverythingAndIteratesAsNew) {
+  PackageIndex index;
+  index.insert("a", index.add_directory("/x"), 1);
+  EXPECT_EQ(in_order(index), (Pairs{{"a", "/x/a.qx"}}));
+  index.clear();
+  EXPECT_EQ(index.size(), 0u);
+  EXPECT_EQ(index.lookup("a"), nullptr);
+  EXPECT_EQ(index.position("a"), 0);
+  EXPECT_TRUE(in_order(index).empty());
+  PlainIndex plain;
+  std::uint32_t directory = index.add_directory("/y");
+  for (const char* stem : {"b", "c", "d", "a"}) {
+    std::string path = std::string("/y/") + stem + ".qx";
+    index.insert(stem, directory, 2);
+    plain.insert(stem, path, 2);
+  }
+  expect_same(index, plain, {"a", "b", "c", "d", "e"});
+}
+
+TEST(PackageIndex, LongPathsAndEmptyStemsAreStored) {
+  PackageIndex index;
+  std::string long_dir(200000, 'p');
+  index.insert("", index.add_directory("/d"), 3);
+  std::string long_stem(70000, 's');
+  index.insert(long_stem, index.add_directory(long_dir), 1);
+  EXPECT_STREQ(index.lookup(""), "/d/.qx");
+  EXPECT_EQ(index.position(""), 3);
+  EXPECT_EQ(index.lookup(long_stem), long_dir + "/" + long_stem + ".qx");
+  EXPECT_EQ(index.position(long_stem), 1);
+}
+
+// --- the scan over real directories -----------------------------------
+
+bool ends_in(const std::string& name, const std::string& suffix) {
+  return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(),
+                                                      suffix) == 0;
+}
+
+// The scan as it was: g_file_test for every candidate, with its trace.
+void plain_scan(const std::string& dir, PlainIndex& plain, int& position) {
+  std::string opened = dir;
+  if (opened.size() > 1 && opened.back() == '/') opened.pop_back();
+  DIR* listing = opendir(opened.c_str());
+  if (!listing) {
+    plain.trace += "Cannot open directory '" + dir +
+                   "' in package search path: " + g_strerror(errno) + "\n";
+    return;
+  }
+  plain.trace += "Scanning directory '" + dir + "'\n";
+  ++position;
+  while (dirent* entry = readdir(listing)) {
+    std::string name = entry->d_name;
+    if (name.size() <= 3 || !ends_in(name, ".qx")) {
+      plain.trace += "Ignoring file '" + name + "' in search directory; not a .qx file\n";
+      continue;
+    }
+    plain.trace += "File '" + name + "' appears to be a .qx file\n";
+    std::string stem = name.substr(0, name.size() - 3);
+    if (plain.locations.contains(stem)) {
+      plain.trace +=
+          "File '" + name + "' ignored, we already know about package '" + stem + "'\n";
+      continue;
+    }
+    std::string path = opened + "/" + name;
+    if (g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) {
+      plain.insert(stem, path, position);
+      plain.trace += "Will find package '" + stem + "' in file '" + path + "'\n";
+    } else {
+      plain.trace +=
+          "Ignoring '" + stem + "' while looking for '" + path + "'; not a regular file.\n";
+    }
+  }
+  closedir(listing);
+}
+
+// A seeded mix of every kind of entry over a small pool of names, so that
+// stems repeat across directories.
+void fill_random_dir(const TempDir& scratch, const std::string& dir, std::mt19937& rng) {
+  static const char* const names[] = {"a", "b", "c", "gtk", "gtk-uninstalled", "x.qx", "FOO",
+                                      "lib-1.0", "z", "dup", "quarnix", "e f"};
+  fs::create_directories(scratch / dir);
+  int count = 5 + static_cast<int>(rng() % 20);
+  for (int i = 0; i < count; ++i) {
+    std::string name = names[rng() % std::size(names)];
+    std::string path = scratch / (dir + "/" + name + (rng() % 5 == 0 ? ".pc" : ".qx"));
+    if (fs::exists(fs::symlink_status(path))) continue;
+    switch (rng() % 6) {
+      case 0: fs::create_directory(path); break;
+      case 1: fs::create_symlink(scratch / "target.txt", path); break;
+      case 2: fs::create_symlink(scratch / "missing", path); break;
+      case 3: fs::create_symlink(scratch.path(), path); break;
+      default: scratch.write(path.substr(scratch.path().size() + 1), "Name: " + name + "\n");
+    }
+  }
+}
+
+void expect_scan_matches_plain(const std::vector<std::string>& dirs,
+                               const std::vector<std::string>& probes) {
+  PlainIndex plain;
+  plain.trace = "Adding virtual 'quarnix' package to list of known packages\n";
+  int position = 0;
+  for (const std::string& dir : dirs) plain_scan(dir, plain, position);
+
+  reset_process_state();
+  for (const std::string& dir : dirs) add_search_dir(dir);
+  want_debug_spew = TRUE;
+  testing::internal::CaptureStderr();
+  package_init();
+  std::string trace = testing::internal::GetCapturedStderr();
+  want_debug_spew = FALSE;
+  EXPECT_EQ(trace, plain.trace);
+  const PackageIndex& index = package_locations();
+  expect_same(index, plain, probes);
+  for (const std::string& stem : probes) {
+    EXPECT_EQ(package_path_position(stem), index.position(stem));
+  }
+  reset_process_state();
+}
+
+TEST(PackageIndexScan, MatchesThePlainScanOnHandMadeDirectories) {
+  TempDir scratch;
+  scratch.write("target.txt", "Name: t\n");
+  scratch.write("one/a.qx", "");
+  scratch.write("one/b.qx", "");
+  scratch.write("one/.qx", "");
+  scratch.write("one/FOO.QX", "");
+  scratch.write("one/foo.qx.qx", "");
+  scratch.write("one/notes.txt", "");
+  scratch.mkdir("one/dir.qx");
+  scratch.write("two/a.qx", "");  // shadowed by one/a.qx
+  scratch.write("two/dir.qx", "");  // found here, one/dir.qx is a directory
+  scratch.write("two/c-uninstalled.qx", "");
+  fs::create_symlink(scratch / "target.txt", scratch / "two/link.qx");
+  fs::create_symlink(scratch / "missing", scratch / "two/dangling.qx");
+  fs::create_symlink(scratch / "one", scratch / "two/to-dir.qx");
+  scratch.write("three/dangling.qx", "");  // the dangling link did not take the stem
+  std::vector<std::string> dirs{scratch / "missing-dir", scratch / "one", scratch / "two/",
+                                scratch / "one", scratch / "three//", "", scratch / "three"};
+  expect_scan_matches_plain(dirs, {"a", "b", "", "FOO", "foo.qx", "dir", "c", "c-uninstalled",
+                                   "link", "dangling", "to-dir", "notes", "quarnix", "zzz"});
+}
+
+TEST(PackageIndexScan, MatchesThePlainScanOnSeededDirectories) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    TempDir scratch;
+    scratch.write("target.txt", "Name: t\n");
+    std::vector<std::string> dirs;
+    int dir_count = 1 + static_cast<int>(rng() % 4);
+    for (int d = 0; d < dir_count; ++d) {
+      std::string dir = "d" + std::to_string(d);
+      fill_random_dir(scratch, dir, rng);
+      dirs.push_back(scratch / dir);
+      if (rng() % 3 == 0) dirs.push_back(scratch / (dir + "/"));
+    }
+    expect_scan_matches_plain(dirs, {"a", "b", "c", "gtk", "gtk-uninstalled", "x.qx", "x", "FOO",
+                                     "lib-1.0", "z", "dup", "quarnix", "e f", "none"});
+  }
+}
+
+// The listing's type decides without a system call; links and unknown types
+// are followed.
+TEST(PackageIndexScan, EntryTypeFromTheListing) {
+  TempDir scratch;
+  std::string file = scratch.write("file.qx", "");
+  std::string dir = scratch.mkdir("dir.qx");
+  std::string to_file = scratch / "to-file.qx";
+  std::string dangling = scratch / "dangling.qx";
+  fs::create_symlink(file, to_file);
+  fs::create_symlink(scratch / "missing", dangling);
+  struct Case {
+    unsigned char type;
+    std::string path;
+    bool regular;
+  } cases[] = {
+      {DT_REG, file, true},          {DT_REG, scratch / "gone.qx", true},
+      {DT_DIR, dir, false},          {DT_DIR, file, false},
+      {DT_FIFO, file, false},        {DT_LNK, to_file, true},
+      {DT_LNK, dangling, false},     {DT_UNKNOWN, file, true},
+      {DT_UNKNOWN, dir, false},      {DT_UNKNOWN, dangling, false},
+      {DT_UNKNOWN, to_file, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_regular_entry(c.type, c.path), c.regular)
+        << static_cast<int>(c.type) << " " << c.path;
+  }
+}
+
+TEST(PackageIndexScan, ManyEntriesInOneDirectory) {
+  TempDir scratch;
+  for (int i = 0; i < 3000; ++i) {
+    scratch.write("many/p" + std::to_string(i) + ".qx", "");
+    if (i % 7 == 0) scratch.write("late/p" + std::to_string(i) + ".qx", "");
+  }
+  scratch.write("late/q.qx", "");
+  std::vector<std::string> probes{"q", "p", "p3000"};
+  for (int i = 0; i < 3000; i += 13) probes.push_back("p" + std::to_string(i));
+  expect_scan_matches_plain({scratch / "many", scratch / "late"}, probes);
+}
+
+}  // namespace

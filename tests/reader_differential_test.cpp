@@ -1,0 +1,294 @@
+// The package file reader's fast paths against the plain algorithms they
+// replace, over seeded random inputs: the line reader, trimming and
+// substitution, shell-style word splitting against GLib's own splitter,
+// path splitting against g_strsplit, requirement-list splitting, and the
+// string table against a GLib hash table of copies.
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ascii.h"
+#include "diagnostics.h"
+#include "flag_fields.h"
+#include "line_reader.h"
+#include "module_list.h"
+#include "package.h"
+#include "platform.h"
+#include "string_table.h"
+#include "substitution.h"
+#include "variables.h"
+
+namespace {
+
+std::string random_text(std::mt19937& rng, std::string_view alphabet, std::size_t max_size) {
+  std::string text;
+  std::size_t size = rng() % (max_size + 1);
+  for (std::size_t i = 0; i < size; ++i) text += alphabet[rng() % alphabet.size()];
+  return text;
+}
+
+// --- line reader ---------------------------------------------------------
+
+// The reader as first written: one escape flag, one comment flag, a byte at
+// a time into the string.
+bool plain_read_one_line(FILE* stream, std::string& line) {
+  line.clear();
+  std::size_t taken = 0;
+  bool escaped = false;
+  bool in_comment = false;
+  auto consume_pair = [&](int end) {
+    int next = getc(stream);
+    if (next == EOF) return;
+    if (!((end == '\r' && next == '\n') || (end == '\n' && next == '\r'))) ungetc(next, stream);
+  };
+  for (;;) {
+    int c = getc(stream);
+    if (c == EOF) {
+      if (escaped) line += '\\';
+      return taken > 0;
+    }
+    ++taken;
+    if (escaped) {
+      escaped = false;
+      if (c == '\n' || c == '\r') {
+        consume_pair(c);
+      } else if (c == '#') {
+        line += '#';
+      } else {
+        line += '\\';
+        line += static_cast<char>(c);
+      }
+    } else if (c == '\n' || c == '\r') {
+      consume_pair(c);
+      return true;
+    } else if (c == '#') {
+      in_comment = true;
+    } else if (c == '\\') {
+      if (!in_comment) escaped = true;
+    } else if (!in_comment) {
+      line += static_cast<char>(c);
+    }
+  }
+}
+
+using Reader = bool (*)(FILE*, std::string&);
+
+// Every call's result and line, up to and including the first false.
+std::vector<std::pair<bool, std::string>> read_all(const std::string& bytes, Reader reader) {
+  std::unique_ptr<FILE, FileCloser> file(tmpfile());
+  fwrite(bytes.data(), 1, bytes.size(), file.get());
+  rewind(file.get());
+  std::vector<std::pair<bool, std::string>> calls;
+  std::string line = "stale";
+  for (;;) {
+    bool more = reader(file.get(), line);
+    calls.emplace_back(more, line);
+    if (!more) break;
+  }
+  return calls;
+}
+
+TEST(ReaderDifferential, LineReaderMatchesThePlainReader) {
+  const std::string alphabet("ab #\\\n\r\t=:$\0x", 13);
+  for (unsigned seed = 1; seed <= 3000; ++seed) {
+    std::mt19937 rng(seed);
+    std::string bytes = random_text(rng, alphabet, 1 + seed % 200);
+    ASSERT_EQ(read_all(bytes, read_one_line), read_all(bytes, plain_read_one_line))
+        << testing::PrintToString(bytes);
+  }
+  std::string long_line(100000, 'y');
+  EXPECT_EQ(read_all(long_line + "\\\n" + long_line, read_one_line),
+            read_all(long_line + "\\\n" + long_line, plain_read_one_line));
+}
+
+// --- trimming and substitution -------------------------------------------
+
+std::string plain_trim(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size() && is_space(text[start])) ++start;
+  std::size_t end = text.size();
+  while (end > start && is_space(text[end - 1])) --end;
+  return std::string(text.substr(start, end - start));
+}
+
+// Substitution as first written: a byte at a time, a copy of every value.
+std::string plain_trim_and_sub(const Package& package, std::string_view text) {
+  std::string trimmed = plain_trim(text);
+  std::string result;
+  std::size_t i = 0;
+  while (i < trimmed.size()) {
+    char next = i + 1 < trimmed.size() ? trimmed[i + 1] : '\0';
+    if (trimmed[i] == '$' && next == '$') {
+      result += '$';
+      i += 2;
+    } else if (trimmed[i] == '$' && next == '{') {
+      std::size_t close = trimmed.find('}', i + 2);
+      std::size_t name_end = close == std::string::npos ? trimmed.size() : close;
+      std::optional<std::string> value =
+          package_get_var(package, trimmed.substr(i + 2, name_end - i - 2));
+      if (!value) return "<undefined>";
+      result += *value;
+      i = close == std::string::npos ? trimmed.size() : close + 1;
+    } else {
+      result += trimmed[i];
+      ++i;
+    }
+  }
+  return result;
+}
+
+TEST(ReaderDifferential, TrimMatchesThePlainTrim) {
+  const std::string alphabet(" \t\n\v\f\ra\xA0\0", 9);
+  for (unsigned seed = 1; seed <= 2000; ++seed) {
+    std::mt19937 rng(seed);
+    std::string text = random_text(rng, alphabet, 12);
+    ASSERT_EQ(trim_string(text), plain_trim(text)) << testing::PrintToString(text);
+    ASSERT_EQ(trim_view(text), plain_trim(text)) << testing::PrintToString(text);
+  }
+}
+
+TEST(ReaderDifferential, SubstitutionMatchesThePlainSubstitution) {
+  Package package;
+  package.qxfiledir = "/dir";
+  package.variables = std::make_unique<StringTable>();
+  for (const char* name : {"a", "b", "", "a b", "$", "{a", "ab"}) {
+    package.variables->insert(name, std::string("<") + name + "${a}$$>");
+  }
+  const std::string alphabet = "ab ${}\t";
+  ScopedFatalThrow throws;
+  for (unsigned seed = 1; seed <= 5000; ++seed) {
+    std::mt19937 rng(seed);
+    std::string text = random_text(rng, alphabet, 16);
+    std::string expected = plain_trim_and_sub(package, text);
+    std::string got;
+    try {
+      got = trim_and_sub(package, text, "/dir/p.qx");
+    } catch (const FatalError&) {
+      got = "<undefined>";
+    }
+    ASSERT_EQ(got, expected) << testing::PrintToString(text);
+  }
+}
+
+// --- shell-style word splitting ------------------------------------------
+
+// GLib's splitter, with its message on failure.
+std::pair<bool, std::vector<std::string>> glib_split(const std::string& value) {
+  gint argc = 0;
+  gchar** argv = nullptr;
+  GError* error = nullptr;
+  if (!g_shell_parse_argv(value.c_str(), &argc, &argv, &error)) {
+    std::vector<std::string> message;
+    if (error && error->message) message.emplace_back(error->message);
+    g_clear_error(&error);
+    return {false, message};
+  }
+  std::vector<std::string> words(argv, argv + argc);
+  g_strfreev(argv);
+  return {true, words};
+}
+
+TEST(ReaderDifferential, WordSplittingMatchesGLib) {
+  // Plain bytes, every separator GLib knows and some it does not, and the
+  // bytes that take the slow path.
+  const std::string plain_alphabet = "-Ia/ \t\n\v\f\r$`;&|()<>*?~=";
+  const std::string full_alphabet = plain_alphabet + "'\"\\#";
+  std::vector<std::string> words;
+  for (unsigned seed = 1; seed <= 6000; ++seed) {
+    std::mt19937 rng(seed);
+    const std::string& alphabet = seed % 2 ? plain_alphabet : full_alphabet;
+    std::string value = random_text(rng, alphabet, 20);
+    auto [ok, expected] = glib_split(value);
+    bool split = split_shell_words(value, words);
+    ASSERT_EQ(split, ok) << testing::PrintToString(value);
+    ASSERT_EQ(words, expected) << testing::PrintToString(value);
+  }
+  const std::vector<std::string> edges{"", "   ", "#x", "a #b", std::string("a\0b", 3), "\v"};
+  for (const std::string& value : edges) {
+    auto [ok, expected] = glib_split(value);
+    EXPECT_EQ(split_shell_words(value, words), ok) << testing::PrintToString(value);
+    EXPECT_EQ(words, expected) << testing::PrintToString(value);
+  }
+}
+
+// --- path splitting ------------------------------------------------------
+
+TEST(ReaderDifferential, FieldSplittingMatchesGStrsplit) {
+  for (unsigned seed = 1; seed <= 3000; ++seed) {
+    std::mt19937 rng(seed);
+    std::string text = random_text(rng, std::string("a:/b\0", 5), 12);
+    const char* separator = seed % 3 == 0 ? "::" : ":";
+    gchar** fields = g_strsplit(text.c_str(), separator, 0);
+    std::vector<std::string> expected(fields, fields + g_strv_length(fields));
+    g_strfreev(fields);
+    ASSERT_EQ(split_fields(text, separator), expected) << testing::PrintToString(text);
+  }
+}
+
+// --- requirement lists ---------------------------------------------------
+
+TEST(ReaderDifferential, ModuleListPiecesJoinToTheText) {
+  for (unsigned seed = 1; seed <= 2000; ++seed) {
+    std::mt19937 rng(seed);
+    std::string text = random_text(rng, "ab ,>=<!1.", 20);
+    std::string joined;
+    for (const std::string& piece : split_module_list(text)) {
+      ASSERT_FALSE(piece.empty());
+      joined += piece;
+    }
+    ASSERT_EQ(joined, text);
+  }
+}
+
+// --- the string table ----------------------------------------------------
+
+TEST(ReaderDifferential, StringTableIteratesAsAGLibTableOfCopies) {
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    std::mt19937 rng(seed);
+    StringTable table;
+    GHashTable* plain = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
+    std::vector<std::string> keys;
+    std::size_t count = rng() % 60;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::string key = random_text(rng, "abcdefgh_.", 1 + seed % 5);
+      std::string value = std::to_string(i);
+      keys.push_back(key);
+      table.insert(key, value);
+      g_hash_table_insert(plain, g_strdup(key.c_str()), g_strdup(value.c_str()));
+      if (rng() % 7 == 0) {
+        std::vector<std::string> walked;
+        table.for_each([&](const char* k, const char*) { walked.push_back(k); });
+      }
+    }
+    std::vector<std::pair<std::string, std::string>> got, expected;
+    table.for_each([&](const char* k, const char* v) { got.emplace_back(k, v); });
+    GHashTableIter iter;
+    gpointer k, v;
+    g_hash_table_iter_init(&iter, plain);
+    while (g_hash_table_iter_next(&iter, &k, &v)) {
+      expected.emplace_back(static_cast<const char*>(k), static_cast<const char*>(v));
+    }
+    ASSERT_EQ(got, expected) << "seed " << seed;
+    keys.push_back("absent");
+    for (const std::string& key : keys) {
+      const char* want = static_cast<const char*>(g_hash_table_lookup(plain, key.c_str()));
+      const char* have = table.lookup(key);
+      ASSERT_EQ(have == nullptr, want == nullptr) << key;
+      if (want) {
+        ASSERT_STREQ(have, want) << key;
+      }
+      ASSERT_EQ(table.contains(key), want != nullptr) << key;
+    }
+    EXPECT_EQ(table.size(), g_hash_table_size(plain));
+    g_hash_table_destroy(plain);
+  }
+}
+
+}  // namespace
