@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "output.h"
+
 gboolean want_debug_spew = FALSE;
 gboolean want_verbose_errors = FALSE;
 gboolean want_stdout_errors = FALSE;
@@ -15,8 +17,8 @@ FatalHandler fatal_handler = nullptr;
 // Writes a message on the channels' stream and flushes it at once.
 void write_text(const char* text) {
   FILE* stream = want_stdout_errors ? stdout : stderr;
-  fputs(text, stream);
-  fflush(stream);
+  if (fputs(text, stream) == EOF) note_output_failure(stream);
+  if (fflush(stream) != 0) note_output_failure(stream);
 }
 
 void write_message(const char* format, va_list args) {

@@ -1,8 +1,15 @@
 #include "loader.h"
 
-#include <cstdio>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "diagnostics.h"
+#include "output.h"
 #include "package.h"
 #include "package_file.h"
 #include "registry.h"
@@ -11,7 +18,102 @@
 
 namespace {
 
-Package* internal_get_package(const std::string& name, bool warn);
+// Which file a path names: the same file under different names (relative,
+// absolute, through links) has the same device and inode.
+struct FileId {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FileId&) const = default;
+};
+
+struct FileIdHash {
+  std::size_t operator()(const FileId& id) const {
+    return std::hash<ino_t>()(id.inode) ^ (std::hash<dev_t>()(id.device) << 1);
+  }
+};
+
+std::optional<FileId> file_id(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileId{info.st_dev, info.st_ino};
+}
+
+// One load in progress. It waits for at most one other load at a time: the
+// probe for its uninstalled variant, or one of its requirements.
+struct Load {
+  enum class Stage { begin, probing, public_requirements, private_requirements };
+
+  Load(std::string requested, bool warn_missing) : name(std::move(requested)), warn(warn_missing) {}
+
+  std::string name;  // as requested
+  bool warn;         // whether a package that cannot be found is reported
+  Stage stage = Stage::begin;
+  Package* package = nullptr;  // once its file is read and it is cached
+  std::string path;            // of that file
+  std::optional<FileId> file;  // identity of path, once recorded in FilesInProgress
+  std::size_t next = 0;        // the requirement being loaded
+  std::vector<Package*> private_packages;
+};
+
+// The files of the loads in progress by identity, so that a request for a
+// file name finds a load of the same file further up the chain at once.
+// Nothing is recorded, and no file looked at, until the first request for a
+// file name inside a chain asks.
+class FilesInProgress {
+ public:
+  // The package of the nearest load in loads that is reading the file that
+  // file_name names; null when there is none.
+  Package* find(std::vector<Load>& loads, const std::string& file_name) {
+    if (loads.size() < 2) return nullptr;
+    std::optional<FileId> wanted = file_id(file_name);
+    if (!wanted) return nullptr;
+    if (!recording_) {
+      recording_ = true;
+      for (Load& load : loads) opened(load);
+    }
+    auto found = packages_.find(*wanted);
+    return found == packages_.end() ? nullptr : found->second.back();
+  }
+
+  // The load has read its file.
+  void opened(Load& load) {
+    if (!recording_ || !load.package) return;
+    load.file = file_id(load.path);
+    if (load.file) packages_[*load.file].push_back(load.package);
+  }
+
+  // The load, the innermost one, ends.
+  void ended(const Load& load) {
+    if (!load.file) return;
+    auto found = packages_.find(*load.file);
+    found->second.pop_back();
+    if (found->second.empty()) packages_.erase(found);
+  }
+
+ private:
+  bool recording_ = false;
+  // Innermost load last.
+  std::unordered_map<FileId, std::vector<Package*>, FileIdHash> packages_;
+};
+
+// The loads in progress, outermost first, and their files.
+struct Chain {
+  std::vector<Load> loads;
+  FilesInProgress files;
+};
+
+// What a load does next: wait for the package of another request, then
+// resume with it; or end, giving its result to the load that asked for it.
+struct Step {
+  bool ends;
+  Package* result;
+  std::string name;
+  bool warn;
+};
+
+Step finish(Package* result) { return {true, result, {}, false}; }
+
+Step request(std::string name, bool warn) { return {false, nullptr, std::move(name), warn}; }
 
 // The key of a package named by its file: from the last '/' (kept) up to the
 // ".qx" ending; without a '/', the base name without ".qx".
@@ -22,85 +124,143 @@ std::string key_from_file_name(const std::string& file_name) {
   return file_name.substr(start, end - start);
 }
 
-Package* load_requirement(Package& package, const Requirement& entry, bool warn) {
-  Package* required = internal_get_package(entry.name, warn);
+// Asks for the next requirement, public ones before private ones; after the
+// last one, shapes the lists and verifies the package.
+Step next_requirement(Load& load) {
+  Package& package = *load.package;
+  if (load.stage == Load::Stage::public_requirements) {
+    if (load.next < package.requires_specs.size()) {
+      const std::string& name = package.requires_specs[load.next].name;
+      debug_spew("Searching for '%s' requirement '%s'\n", package.key.c_str(), name.c_str());
+      return request(name, load.warn);
+    }
+    load.stage = Load::Stage::private_requirements;
+    load.next = 0;
+  }
+  if (load.next < package.requires_private_specs.size()) {
+    const std::string& name = package.requires_private_specs[load.next].name;
+    debug_spew("Searching for '%s' private requirement '%s'\n", package.key.c_str(), name.c_str());
+    return request(name, load.warn);
+  }
+  load.private_packages.insert(load.private_packages.end(), package.requires_.begin(),
+                               package.requires_.end());
+  package.requires_private = std::move(load.private_packages);
+  verify_package(package);
+  return finish(&package);
+}
+
+// Links the requirement just loaded to the package; a missing one is fatal.
+Step attach_requirement(Load& load, Package* required) {
+  Package& package = *load.package;
+  bool is_public = load.stage == Load::Stage::public_requirements;
+  const Requirement& entry =
+      (is_public ? package.requires_specs : package.requires_private_specs)[load.next];
   if (!required) {
     fatal(FatalChannel::verbose_error, "Package '%s', required by '%s', not found\n",
           entry.name.c_str(), package.key.c_str());
   }
   package.requirements_by_name[entry.name] = &entry;
-  return required;
+  (is_public ? package.requires_ : load.private_packages).push_back(required);
+  ++load.next;
+  return next_requirement(load);
 }
 
-// Loads the requirements depth first, public ones before private ones.
-void load_requirements(Package& package, bool warn) {
-  for (const Requirement& entry : package.requires_specs) {
-    debug_spew("Searching for '%s' requirement '%s'\n", package.key.c_str(), entry.name.c_str());
-    package.requires_.push_back(load_requirement(package, entry, warn));
-  }
-  std::vector<Package*> private_packages;
-  for (const Requirement& entry : package.requires_private_specs) {
-    debug_spew("Searching for '%s' private requirement '%s'\n", package.key.c_str(),
-               entry.name.c_str());
-    private_packages.push_back(load_requirement(package, entry, warn));
-  }
-  private_packages.insert(private_packages.end(), package.requires_.begin(),
-                          package.requires_.end());
-  package.requires_private = std::move(private_packages);
-}
-
-// The path of the package file for a package name, preferring its
-// uninstalled variant; sets preferred when that variant was loaded instead.
-std::optional<std::string> locate(const std::string& name, bool warn, Package*& preferred) {
-  if (!disable_uninstalled && !name_ends_in_uninstalled(name)) {
-    preferred = internal_get_package(name + "-uninstalled", false);
-    if (preferred) {
-      debug_spew("Preferring uninstalled version of package '%s'\n", name.c_str());
-      return std::nullopt;
-    }
-  }
-  if (const char* path = package_locations().lookup(name)) return std::string(path);
-  if (warn) {
-    verbose_error(
-        "Package %s was not found in the quarnix search path.\n"
-        "Perhaps you should add the directory containing `%s.qx'\n"
-        "to the QUARNIX_PATH environment variable\n",
-        name.c_str(), name.c_str());
-  }
-  return std::nullopt;
-}
-
-Package* read_package(const std::string& name, const std::string& path, bool is_file_name,
-                      bool warn) {
-  debug_spew("Reading '%s' from file '%s'\n", name.c_str(), path.c_str());
+// Reads the package file and caches the package under its key before any of
+// its requirements loads, so that a requirement leading back to it finds it.
+Step read_package(Chain& chain, Load& load, const std::string& path, bool is_file_name) {
+  debug_spew("Reading '%s' from file '%s'\n", load.name.c_str(), path.c_str());
   std::unique_ptr<Package> parsed =
       parse_package_file(path, {ignore_requires, ignore_private_libs, ignore_requires_private});
   if (!parsed) {
     debug_spew("Failed to parse '%s'\n", path.c_str());
-    return nullptr;
+    return finish(nullptr);
   }
   parsed->uninstalled = path.find("uninstalled.qx") != std::string::npos;
-  parsed->key = is_file_name ? key_from_file_name(name) : name;
+  parsed->key = is_file_name ? key_from_file_name(load.name) : load.name;
   parsed->path_position = package_path_position(parsed->key);
   debug_spew("Path position of '%s' is %d\n", parsed->key.c_str(), parsed->path_position);
   debug_spew("Adding '%s' to list of known packages\n", parsed->key.c_str());
-  Package* package = cache_package(std::move(parsed));
-  load_requirements(*package, warn);
-  verify_package(*package);
-  return package;
+  load.path = path;
+  load.package = cache_package(std::move(parsed));
+  chain.files.opened(load);
+  load.stage = Load::Stage::public_requirements;
+  load.next = 0;
+  return next_requirement(load);
 }
 
-Package* internal_get_package(const std::string& name, bool warn) {
-  if (Package* cached = find_loaded_package(name)) return cached;
-  debug_spew("Looking for package '%s'\n", name.c_str());
-  if (ends_in_dotqx(name)) {
-    debug_spew("Considering '%s' to be a filename rather than a package name\n", name.c_str());
-    return read_package(name, name, true, warn);
+// The package file of a package name, from the index.
+Step locate(Chain& chain, Load& load) {
+  if (const char* path = package_locations().lookup(load.name)) {
+    return read_package(chain, load, path, false);
   }
-  Package* preferred = nullptr;
-  std::optional<std::string> path = locate(name, warn, preferred);
-  if (preferred) return preferred;
-  return path ? read_package(name, *path, false, warn) : nullptr;
+  if (load.warn) {
+    verbose_error(
+        "Package %s was not found in the quarnix search path.\n"
+        "Perhaps you should add the directory containing `%s.qx'\n"
+        "to the QUARNIX_PATH environment variable\n",
+        load.name.c_str(), load.name.c_str());
+  }
+  return finish(nullptr);
+}
+
+// A file name whose file a load further up the chain is reading gives that
+// load's package, as a cache hit would; without this, a file that requires
+// itself by file name would be read forever.
+Step begin(Chain& chain, Load& load) {
+  if (Package* cached = find_loaded_package(load.name)) return finish(cached);
+  bool is_file_name = ends_in_dotqx(load.name);
+  if (is_file_name) {
+    if (Package* loading = chain.files.find(chain.loads, load.name)) return finish(loading);
+  }
+  debug_spew("Looking for package '%s'\n", load.name.c_str());
+  if (is_file_name) {
+    debug_spew("Considering '%s' to be a filename rather than a package name\n", load.name.c_str());
+    return read_package(chain, load, load.name, true);
+  }
+  if (!disable_uninstalled && !name_ends_in_uninstalled(load.name)) {
+    load.stage = Load::Stage::probing;
+    return request(load.name + "-uninstalled", false);
+  }
+  return locate(chain, load);
+}
+
+// The preferred uninstalled variant, when the probe found one.
+Step after_probe(Chain& chain, Load& load, Package* variant) {
+  if (!variant) return locate(chain, load);
+  debug_spew("Preferring uninstalled version of package '%s'\n", load.name.c_str());
+  return finish(variant);
+}
+
+// Moves the innermost load on; loaded is what the load it waited for gave.
+Step advance(Chain& chain, Package* loaded) {
+  Load& load = chain.loads.back();
+  switch (load.stage) {
+    case Load::Stage::begin: return begin(chain, load);
+    case Load::Stage::probing: return after_probe(chain, load, loaded);
+    case Load::Stage::public_requirements:
+    case Load::Stage::private_requirements: return attach_requirement(load, loaded);
+  }
+  return finish(nullptr);
+}
+
+// Loads a package with everything it requires, depth first. The chain of
+// loads in progress is an explicit stack, so that a long chain of
+// requirements needs no deeper call stack than a short one.
+Package* internal_get_package(const std::string& name, bool warn) {
+  Chain chain;
+  chain.loads.emplace_back(name, warn);
+  Package* loaded = nullptr;
+  for (;;) {
+    Step step = advance(chain, loaded);
+    if (!step.ends) {
+      chain.loads.emplace_back(std::move(step.name), step.warn);
+      continue;
+    }
+    chain.files.ended(chain.loads.back());
+    chain.loads.pop_back();
+    if (chain.loads.empty()) return step.result;
+    loaded = step.result;
+  }
 }
 
 }  // namespace
@@ -120,8 +280,8 @@ void packages_foreach(const char* stem, std::size_t width) {
   const Package* package = get_package(stem);
   if (!package) return;
   std::size_t padding = width > package->key.size() ? width - package->key.size() : 0;
-  printf("%s%s%s - %s\n", package->key.c_str(), std::string(padding, ' ').c_str(),
-         package->name->c_str(), package->description->c_str());
+  output_printf("%s%s%s - %s\n", package->key.c_str(), std::string(padding, ' ').c_str(),
+                package->name->c_str(), package->description->c_str());
 }
 
 }  // namespace

@@ -4,7 +4,12 @@
 // A name is looked up in the cache, then as its preferred "-uninstalled"
 // variant, then in the index; a name ending in ".qx" is read as a file. The
 // package is cached before its requirements load, so cycles end; a missing
-// requirement or a failed verification ends the process.
+// requirement or a failed verification ends the process. A file name that
+// names (as the same device and inode) a file whose load is in progress
+// further up the chain gives the package being loaded, so that files which
+// require each other by file name end too. Loading keeps the chain of loads
+// in progress on an explicit stack: a chain of any length needs no deeper
+// call stack.
 #pragma once
 
 #include <string>

@@ -1,10 +1,17 @@
 // quarnix: tells build scripts how to compile and link against installed
 // libraries.
+#include <cstdlib>
+
 #include "cli.h"
+#include "output.h"
 #include "query.h"
 
 int main(int argc, char** argv) {
+  occupy_closed_standard_descriptors();
+  close_standard_output_at_exit();
   StartUp start = start_up(argc, argv);
-  if (start.exit_status) return *start.exit_status;
-  return run_query(start.package_args);
+  int status = start.exit_status ? *start.exit_status : run_query(start.package_args);
+  // A result that did not reach standard output is a failure.
+  if (!close_standard_output()) return EXIT_FAILURE;
+  return status;
 }

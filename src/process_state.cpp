@@ -2,6 +2,7 @@
 
 #include "cli.h"
 #include "diagnostics.h"
+#include "output.h"
 #include "registry.h"
 #include "search_path.h"
 #include "switches.h"
@@ -14,4 +15,5 @@ void reset_process_state() {
   reset_search_path_state();
   reset_variables_state();
   reset_registry_state();
+  reset_output_state();
 }

@@ -1,15 +1,18 @@
 #include "query.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <unordered_set>
 
 #include "cli.h"
 #include "diagnostics.h"
 #include "flags.h"
 #include "loader.h"
 #include "module_list.h"
+#include "output.h"
 #include "package.h"
-#include "platform.h"
 #include "registry.h"
 #include "variables.h"
 #include "version.h"
@@ -34,14 +37,14 @@ void apply_version_options(Requirement& entry) {
   entry.version = **required;
 }
 
-void log_request(FILE* log, const Requirement& entry, const Package* package) {
+void log_request(LogFile* log, const Requirement& entry, const Package* package) {
   if (!log) return;
   if (!package) {
-    fprintf(log, "%s NOT-FOUND\n", entry.name.c_str());
+    log->printf("%s NOT-FOUND\n", entry.name.c_str());
     return;
   }
-  fprintf(log, "%s %s %s\n", entry.name.c_str(), comparison_to_str(entry.comparison),
-          entry.version ? entry.version->c_str() : "(null)");
+  log->printf("%s %s %s\n", entry.name.c_str(), comparison_to_str(entry.comparison),
+              entry.version ? entry.version->c_str() : "(null)");
 }
 
 bool check_version(const Requirement& entry, const Package& package) {
@@ -63,7 +66,7 @@ bool check_version(const Requirement& entry, const Package& package) {
 // between packages.
 void print_variable_names(const std::vector<Package*>& packages) {
   for (std::size_t i = 0; i < packages.size(); ++i) {
-    if (i > 0) printf("\n");
+    if (i > 0) output_printf("\n");
     if (packages[i]->variables) {
       packages[i]->variables->for_each(
           [](const char* key, const char* value) { print_hashtable_key(key, value); });
@@ -75,7 +78,7 @@ void print_provides(const std::vector<Package*>& packages) {
   for (const Package* package : packages) {
     std::size_t start = package->key.find_first_not_of('/');
     if (start == std::string::npos) continue;
-    printf("%s = %s\n", package->key.c_str() + start, package->version->c_str());
+    output_printf("%s = %s\n", package->key.c_str() + start, package->version->c_str());
   }
 }
 
@@ -83,10 +86,10 @@ void print_provides(const std::vector<Package*>& packages) {
 void print_requirement(const Package& package, const Package& required) {
   auto entry = package.requirements_by_name.find(required.key);
   if (entry != package.requirements_by_name.end() && entry->second->comparison != CMP_ANY) {
-    printf("%s %s %s\n", required.key.c_str(), comparison_to_str(entry->second->comparison),
-           entry->second->version->c_str());
+    output_printf("%s %s %s\n", required.key.c_str(), comparison_to_str(entry->second->comparison),
+                  entry->second->version->c_str());
   } else {
-    printf("%s\n", required.key.c_str());
+    output_printf("%s\n", required.key.c_str());
   }
 }
 
@@ -117,43 +120,51 @@ int print_output(const std::vector<Package*>& packages) {
     return any ? EXIT_SUCCESS : EXIT_FAILURE;
   }
   if (want_version) {
-    for (const Package* package : packages) printf("%s\n", package->version->c_str());
+    for (const Package* package : packages) output_printf("%s\n", package->version->c_str());
   }
   if (want_provides) print_provides(packages);
   if (want_requires) print_requires(packages);
   if (want_requires_private) print_requires_private(packages);
   bool line_end_owed = false;
   if (variable_name) {
-    printf("%s", packages_get_var(packages, *variable_name).c_str());
+    output_printf("%s", packages_get_var(packages, *variable_name).c_str());
     line_end_owed = true;
   }
   if (pkg_flags != 0) {
-    printf("%s", packages_get_flags(packages, pkg_flags).c_str());
+    output_printf("%s", packages_get_flags(packages, pkg_flags).c_str());
     line_end_owed = true;
   }
-  if (line_end_owed) printf("\n");
+  if (line_end_owed) output_printf("\n");
   return EXIT_SUCCESS;
 }
 
-FileHandle open_log() {
+std::unique_ptr<LogFile> open_log() {
   const char* log_path = std::getenv("QUARNIX_LOG");
   if (!log_path) return nullptr;
-  FileHandle log(fopen(log_path, "a"));
-  if (!log) fatal(FatalChannel::standard_error, "Cannot open log file: %s\n", log_path);
+  auto log = std::make_unique<LogFile>(log_path);
+  if (!log->is_open()) fatal(FatalChannel::standard_error, "Cannot open log file: %s\n", log_path);
   return log;
 }
 
 }  // namespace
 
-void print_hashtable_key(const char* key, const char*) { printf("%s\n", key); }
+void print_hashtable_key(const char* key, const char*) { output_printf("%s\n", key); }
 
 bool pkg_uninstalled(const Package& package) {
-  if (package.uninstalled) return true;
-  return std::any_of(package.requires_.begin(), package.requires_.end(),
-                     [](const Package* required) { return pkg_uninstalled(*required); });
+  std::vector<const Package*> pending{&package};
+  std::unordered_set<const Package*> seen{&package};
+  while (!pending.empty()) {
+    const Package* next = pending.back();
+    pending.pop_back();
+    if (next->uninstalled) return true;
+    for (auto required = next->requires_.rbegin(); required != next->requires_.rend(); ++required) {
+      if (seen.insert(*required).second) pending.push_back(*required);
+    }
+  }
+  return false;
 }
 
-bool process_package_args(const std::string& text, std::vector<Package*>& packages, FILE* log) {
+bool process_package_args(const std::string& text, std::vector<Package*>& packages, LogFile* log) {
   std::vector<Requirement> requested = parse_module_list(nullptr, text, "(command line arguments)");
   if (requested.empty()) {
     fprintf(stderr, "Must specify package names on the command line\n");
@@ -182,11 +193,11 @@ int run_query(const std::string& package_args) {
     print_package_list();
     return EXIT_SUCCESS;
   }
-  FileHandle log = open_log();
+  std::unique_ptr<LogFile> log = open_log();
   std::vector<Package*> packages;
   bool all_found = process_package_args(package_args, packages, log.get());
-  log.reset();
-  if (!all_found) return EXIT_FAILURE;
+  bool logged = !log || log->close();
+  if (!all_found || !logged) return EXIT_FAILURE;
   if (want_exists) return EXIT_SUCCESS;
   return print_output(packages);
 }
