@@ -28,8 +28,11 @@ std::vector<std::string> split_arguments(const Package& package, std::string_vie
   gchar** argv = nullptr;
   GError* error = nullptr;
   if (!g_shell_parse_argv(value.c_str(), &argc, &argv, &error)) {
+    // The error goes before the message leaves: a harness may regain control.
+    std::string reason = error && error->message ? error->message : "unknown";
+    g_clear_error(&error);
     fatal(FatalChannel::verbose_error, "Couldn't parse %s field into an argument vector: %s\n",
-          field, error && error->message ? error->message : "unknown");
+          field, reason.c_str());
   }
   arguments.assign(argv, argv + argc);
   g_strfreev(argv);
@@ -74,6 +77,12 @@ std::string strdup_escape_shell(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size() + 10);
   for (char c : text) {
+    if (c == '\n') {
+      // Behind a backslash a line feed would join two lines in the shell and
+      // vanish; between single quotes it stays a line feed.
+      escaped += "'\n'";
+      continue;
+    }
     if (needs_escape(static_cast<unsigned char>(c))) escaped += '\\';
     escaped += c;
   }
