@@ -10,7 +10,8 @@
 // The run starts in a scratch directory whose directories "a" and "b" are
 // the search path, so "@@ a/foo.qx" is the package foo, and "@@ c/x.qx" is
 // found only by its path. Whatever the input, the run ends with status 0 or
-// 1 or in a fatal message; standard output goes to /dev/null.
+// 1 or in a fatal message, and a second run of the same input in the same
+// process, after reset_process_state, prints the same.
 //
 // Inputs that are skipped, since the tool would do what they ask of it:
 // words that ask for --help (it prints and exits), file names that leave the
@@ -20,6 +21,7 @@
 // times.
 #include <glib.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <climits>
@@ -153,6 +155,25 @@ void set_environment(const Request& request) {
   for (const auto& [name, value] : request.environment) setenv(name.c_str(), value.c_str(), 1);
 }
 
+// Turns both diagnostics channels off for its lifetime.
+class QuietChannels {
+ public:
+  QuietChannels() : debug_(want_debug_spew), errors_(want_verbose_errors) {
+    want_debug_spew = FALSE;
+    want_verbose_errors = FALSE;
+  }
+  ~QuietChannels() {
+    want_debug_spew = debug_;
+    want_verbose_errors = errors_;
+  }
+  QuietChannels(const QuietChannels&) = delete;
+  QuietChannels& operator=(const QuietChannels&) = delete;
+
+ private:
+  gboolean debug_;
+  gboolean errors_;
+};
+
 // Follows every requirement the way loading does, with every switch both
 // ways: a package name is loaded once, a file name at every mention. Counts
 // the loads, and refuses file names that resolve outside the scratch
@@ -198,6 +219,8 @@ class LoadBound {
   const std::vector<std::string>& requirement_names(const std::string& path) {
     auto [entry, added] = requirements_.try_emplace(path);
     if (!added) return entry->second;
+    // The tool's own run prints what it finds; this look ahead stays quiet.
+    QuietChannels quiet;
     for (int switches = 0; switches < 8; ++switches) {
       try {
         std::unique_ptr<Package> package = parse_package_file(
@@ -231,19 +254,66 @@ std::vector<std::string> requested_names(const std::string& package_args) {
   return names;
 }
 
-void run(Request& request) {
-  std::vector<char*> argv;
-  for (std::string& word : request.words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  StartUp start = start_up(static_cast<int>(request.words.size()), argv.data());
-  int status = 0;
-  if (start.exit_status) {
-    status = *start.exit_status;
-  } else if (LoadBound().within(requested_names(start.package_args))) {
-    status = run_query(start.package_args);
+// Standard output of one run, kept in memory.
+class CapturedOutput {
+ public:
+  CapturedOutput() {
+    fflush(stdout);
+    fuzz::require(ftruncate(file(), 0) == 0 && lseek(file(), 0, SEEK_SET) == 0 &&
+                      dup2(file(), STDOUT_FILENO) >= 0,
+                  "standard output is captured");
   }
-  fflush(stdout);
-  fuzz::require(status == 0 || status == 1, "the exit status is 0 or 1");
+  std::string text() const {
+    fflush(stdout);
+    std::string text;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+      ssize_t n = pread(file(), buffer, sizeof buffer, at);
+      if (n <= 0) return text;
+      text.append(buffer, static_cast<std::size_t>(n));
+      at += n;
+    }
+  }
+
+ private:
+  static int file() {
+    static const int fd = memfd_create("quarnix-stdout", 0);
+    return fd;
+  }
+};
+
+struct Outcome {
+  int status = 0;
+  std::string out;
+  std::string fatal_message;  // the message, when the run ended in one
+  bool operator==(const Outcome&) const = default;
+};
+
+// Start-up and query over the files as written, from a fresh state.
+Outcome run(Request request) {
+  reset_process_state();
+  set_environment(request);
+  ScopedFatalThrow fatal_throws;
+  CapturedOutput output;
+  Outcome outcome;
+  try {
+    std::vector<char*> argv;
+    for (std::string& word : request.words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    StartUp start = start_up(static_cast<int>(request.words.size()), argv.data());
+    if (start.exit_status) {
+      outcome.status = *start.exit_status;
+    } else if (LoadBound().within(requested_names(start.package_args))) {
+      outcome.status = run_query(start.package_args);
+    }
+  } catch (const FatalError& error) {
+    outcome.status = error.status();
+    outcome.fatal_message = error.what();
+    fuzz::require_clear_message(outcome.fatal_message);
+  }
+  outcome.out = output.text();
+  reset_process_state();
+  return outcome;
 }
 
 }  // namespace
@@ -260,14 +330,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!request) return 0;
   scratch().clear();
   if (!write_files(input)) return 0;
-  reset_process_state();
-  set_environment(*request);
-  ScopedFatalThrow fatal_throws;
-  try {
-    run(*request);
-  } catch (const FatalError& error) {
-    fuzz::require_clear_message(error.what());
-  }
-  reset_process_state();
+  Outcome first = run(*request);
+  fuzz::require(first.status == 0 || first.status == 1, "the exit status is 0 or 1");
+  // The same run again in the same process: the reset leaves nothing behind.
+  fuzz::require(run(*request) == first, "a second run gives the same result");
   return 0;
 }
