@@ -64,8 +64,6 @@ using Handler = void (*)(Package&, std::string_view, const std::string&);
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::init_quiet_process();
-  want_stdout_errors = TRUE;
-  want_verbose_errors = TRUE;
   // Globals reach a value as they stand, so they can put line ends, which
   // a package file's own lines cannot hold, into a flag.
   define_global_variable("nl", "a\nb");

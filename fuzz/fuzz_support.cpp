@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "diagnostics.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -46,6 +48,8 @@ void init_quiet_process() {
   close(null_fd);
   g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_FATAL_MASK));
   clear_tool_environment();
+  want_stdout_errors = TRUE;
+  want_verbose_errors = TRUE;
 }
 
 ScratchDir::ScratchDir(const char* label) {

@@ -11,9 +11,9 @@
 
 namespace fuzz {
 
-// Sends standard output to /dev/null (diagnostics are sent there too where a
-// target turns them on), makes GLib's critical warnings abort, and clears the
-// environment variables the tool reads. Called once from
+// Sends standard output to /dev/null, and the error messages there too (so
+// that their formatting runs), makes GLib's critical warnings abort, and
+// clears the environment variables the tool reads. Called once from
 // LLVMFuzzerInitialize.
 void init_quiet_process();
 

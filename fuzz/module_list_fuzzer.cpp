@@ -50,8 +50,6 @@ void check_entries(const std::vector<Requirement>& entries, std::size_t piece_co
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::init_quiet_process();
-  want_stdout_errors = TRUE;
-  want_verbose_errors = TRUE;
   return 0;
 }
 

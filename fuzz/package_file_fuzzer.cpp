@@ -45,8 +45,6 @@ void check_package(const Package& package) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::init_quiet_process();
-  want_stdout_errors = TRUE;
-  want_verbose_errors = TRUE;
   // The two globals every run defines, and two that hold bytes with a
   // meaning in values: they are inserted as they stand, never scanned again.
   define_global_variable("qx_sysrootdir", "/");
