@@ -169,18 +169,27 @@ TEST(StressRandomFiles, EndWithAResultOrAMessage) {
   dir.write("qx/top.qx", package_file("top", "Requires: r\nCflags: -DTOP\n"));
   Env env = search_path(dir / "qx");
   int failures = 0;
+  int statuses[2] = {0, 0};
   for (int i = 0; i < 80 && failures < 5; ++i) {
     std::string content = (i % 2 ? package_file("r") : "") + random_bytes(random, random() % 600);
     dir.write("qx/r.qx", content);
     RunResult result = run_quarnix({"--cflags", "--libs", "--static", "top"}, env, dir.path(), kBounded);
+    // A sanitizer's report also ends the process with status 1.
+    bool reported = result.err.find("Sanitizer") != std::string::npos ||
+                    result.err.find("runtime error: ") != std::string::npos;
     bool ended_well = (result.status == 0 && result.out.ends_with("\n") && result.err.empty()) ||
-                      (result.status == 1 && result.out.empty() && !result.err.empty());
-    if (!ended_well) {
+                      (result.status == 1 && result.out.empty() && !result.err.empty() && !reported);
+    if (ended_well) {
+      ++statuses[result.status];
+    } else {
       ++failures;
       ADD_FAILURE() << "status " << result.status << ", stderr " << testing::PrintToString(result.err)
                     << " for " << testing::PrintToString(content);
     }
   }
+  // Both ends occur: the files are not all broken, nor all harmless.
+  EXPECT_GT(statuses[0], 0);
+  EXPECT_GT(statuses[1], 0);
 }
 
 TEST(StressNames, BlanksLineEndsAndOtherBytesInSearchDirectories) {
