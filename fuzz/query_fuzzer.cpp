@@ -13,12 +13,15 @@
 // 1 or in a fatal message, and a second run of the same input in the same
 // process, after reset_process_state, prints the same.
 //
-// Inputs that are skipped, since the tool would do what they ask of it:
-// words that ask for --help (it prints and exits), file names that leave the
-// scratch directory, and inputs whose requirements by file name could load
-// without end (a file that requires itself by its path, directly or through
-// others, is parsed again at every mention) or more than a small number of
-// times.
+// Inputs that are skipped: words that ask for --help (it prints and exits),
+// file names that leave the scratch directory, and inputs whose requirements
+// could load without end or take too long. A file that requires itself by
+// its path, directly or through others, is parsed again at every mention,
+// without end; and the walks over the dependency closure take time
+// exponential in the number of times the same packages are required
+// (Requires: b b b ... in a, Requires: c c c ... in b). Both are known and
+// are being mended elsewhere; until then every mention of a requirement
+// counts, and an input with more than a few dozen is skipped.
 #include <glib.h>
 #include <stdlib.h>
 #include <sys/mman.h>
@@ -47,7 +50,7 @@ namespace {
 
 constexpr std::size_t max_words = 8;
 constexpr std::size_t max_files = 3;
-constexpr int max_loads = 64;
+constexpr int max_mentions = 64;
 constexpr int max_depth = 12;
 
 // What a word NAME=VALUE may set; QUARNIX_PATH only to relative directories.
@@ -176,7 +179,7 @@ class QuietChannels {
 
 // Follows every requirement the way loading does, with every switch both
 // ways: a package name is loaded once, a file name at every mention. Counts
-// the loads, and refuses file names that resolve outside the scratch
+// the mentions, and refuses file names that resolve outside the scratch
 // directory.
 class LoadBound {
  public:
@@ -189,7 +192,7 @@ class LoadBound {
 
  private:
   bool visit(const std::string& name, int depth) {
-    if (depth > max_depth || ++loads_ > max_loads) return false;
+    if (depth > max_depth || ++mentions_ > max_mentions) return false;
     if (ends_in_dotqx(name)) return resolves_inside(name) && visit_file(name, depth);
     if (!names_.insert(name).second) return true;
     if (!name_ends_in_uninstalled(name) && !visit(name + "-uninstalled", depth + 1)) return false;
@@ -236,7 +239,7 @@ class LoadBound {
     return entry->second;
   }
 
-  int loads_ = 0;
+  int mentions_ = 0;
   std::set<std::string> names_;
   std::map<std::string, std::vector<std::string>> requirements_;
 };
