@@ -42,7 +42,9 @@ TEST(FuzzRegression, EveryEscapedByteSplitsBackIntoItself) {
   std::string all;
   for (int byte = 1; byte < 256; ++byte) {
     SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << byte);
-    std::string text = "a" + std::string(1, static_cast<char>(byte)) + "b";
+    std::string text = "a";
+    text += static_cast<char>(byte);
+    text += 'b';
     EXPECT_EQ(shell_words(strdup_escape_shell(text)), std::vector<std::string>{text});
     all += static_cast<char>(byte);
   }

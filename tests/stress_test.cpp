@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "numbered.h"
 
 namespace {
 
@@ -100,8 +101,8 @@ TEST(StressVariables, HundredThousandDefinitionsEachUsingTheOneBefore) {
   std::string file = "v0=1.2.3\n";
   std::vector<std::string> names{"v0"};
   for (int i = 1; i < 100'000; ++i) {
-    names.push_back("v" + std::to_string(i));
-    file += names.back() + "=${v" + std::to_string(i - 1) + "}\n";
+    names.push_back(numbered("v", i));
+    file += names.back() + "=${" + numbered("v", i - 1) + "}\n";
   }
   file += "Name: chain\nVersion: ${v99999}\nDescription: d\n";
   dir.write("qx/chain.qx", file);
@@ -307,8 +308,8 @@ TEST(StressScan, HundredThousandEntriesInOneDirectory) {
   const std::string others[] = {".txt", ".QX", ".qx~", ".qx.bak", "", ".q", "qx", ".pc", ".xq"};
   for (int i = 0; i < 100'000; ++i) {
     // Hard links are cheap entries, but a file takes only so many of them.
-    if (i % 20'000 == 0) original = dir.write("p" + std::to_string(i / 20'000), package_file("p"));
-    std::string stem = "p" + std::to_string(i);
+    if (i % 20'000 == 0) original = dir.write(numbered("p", i / 20'000), package_file("p"));
+    std::string stem = numbered("p", i);
     if (i % 10 == 0) {
       fs::create_hard_link(original, listed + "/" + stem + ".qx");
       expected.push_back(stem + std::string(7 - stem.size(), ' ') + "p - about p");
