@@ -607,14 +607,24 @@ function(_quarnix_pf_install spec data)
   _quarnix_pf_field(text Libs.private "${libs_private}")
 
   set(staged "${data}/${_qx_name}.qx")
-  set(old "")
-  if(EXISTS "${staged}")
-    file(READ "${staged}" old)
+  file(WRITE "${staged}" "${text}")
+  # file(INSTALL) takes files whose times differ by a second at most for
+  # the same; this one may differ from the installed one (another
+  # configuration or prefix) however soon after it was written.
+  set(always_was_set FALSE)
+  if(DEFINED ENV{CMAKE_INSTALL_ALWAYS})
+    set(always_was_set TRUE)
+    set(always "$ENV{CMAKE_INSTALL_ALWAYS}")
   endif()
-  if(NOT old STREQUAL text)
-    file(WRITE "${staged}" "${text}")
-  endif()
+  set(ENV{CMAKE_INSTALL_ALWAYS} 1)
   file(INSTALL DESTINATION "${destination}" TYPE FILE FILES "${staged}")
+  if(always_was_set)
+    set(ENV{CMAKE_INSTALL_ALWAYS} "${always}")
+  else()
+    unset(ENV{CMAKE_INSTALL_ALWAYS})
+  endif()
+  # file(INSTALL) lists the file in the manifest of this scope.
+  set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
 endfunction()
 
 cmake_policy(POP)

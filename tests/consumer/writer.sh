@@ -25,6 +25,10 @@ cmake -S "$project" -B "$build" -G Ninja -DCMAKE_PREFIX_PATH="$installed" \
   -DCMAKE_INSTALL_INCLUDEDIR=include >/dev/null
 cmake --build "$build" >/dev/null
 cmake --install "$build" >/dev/null
+for file in lib/quarnix/chime.qx share/chime/quarnix/chime-extras.qx; do
+  grep -qxF "$scratch/stage/$file" "$build/install_manifest.txt" ||
+    fail "$file is not in the install manifest"
+done
 moved="$scratch/moved tree"
 mv "$scratch/stage" "$moved"
 search_path=$moved/lib/quarnix:$moved/share/chime/quarnix
@@ -97,6 +101,24 @@ Cflags: "-I${includedir}/chime" -DCHIME_INSTALLED "-DCHIME_GREETING=\"chime says
 Libs: -lchime
 Libs.private: -lm'
 expect_eq "chime.qx for /usr" "$expected_usr" "$(cat "$scratch/root/usr/lib/quarnix/chime.qx")"
+
+# Each configuration's own file (a generator expression and the debug
+# postfix), installed one after the other into the same place.
+multi=$scratch/multi
+cmake -S "$project" -B "$multi" -G "Ninja Multi-Config" -DCMAKE_PREFIX_PATH="$installed" \
+  -DCMAKE_INSTALL_PREFIX="$scratch/multi-prefix" -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_DEBUG_POSTFIX=d >/dev/null
+for config in Debug Release; do
+  cmake --build "$multi" --config $config >/dev/null
+  cmake --install "$multi" --config $config >/dev/null
+  flags=$(grep -E '^(Cflags|Libs):' "$scratch/multi-prefix/lib/quarnix/chime.qx")
+  case $config in
+    Debug) expected='Cflags: "-I${includedir}/chime" -DCHIME_INSTALLED "-DCHIME_GREETING=\"chime says\"" -DCHIME_DEBUG
+Libs: "-L${libdir}" -lchimed' ;;
+    Release) expected='Cflags: "-I${includedir}/chime" -DCHIME_INSTALLED "-DCHIME_GREETING=\"chime says\""
+Libs: "-L${libdir}" -lchime' ;;
+  esac
+  expect_eq "flags of the $config configuration" "$expected" "$flags"
+done
 
 # Calls that cannot give a correct file.
 errors=$source_dir/tests/consumer/writer_errors
