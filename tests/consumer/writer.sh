@@ -36,18 +36,14 @@ search_path=$moved/lib/quarnix:$moved/share/chime/quarnix
 # The texts, byte for byte: prefix relative to each file's directory,
 # only the variables a field uses, $ doubled, # escaped, flags with blanks
 # or quotes in double quotes.
-expected_chime='prefix=${qxfiledir}/../..
-libdir=${prefix}/lib
-includedir=${prefix}/include
-
-Name: Chime
+chime_fields='Name: Chime
 Description: Clock strikes for the writer test
 Version: 2.1
 URL: https://chime.example.org/
 Requires: tiny >= 1.0
-Cflags: "-I${includedir}/chime" -DCHIME_INSTALLED "-DCHIME_GREETING=\"chime says\""
-Libs: "-L${libdir}" -lchime
-Libs.private: -lm'
+Cflags: "-I${includedir}/chime" -DCHIME_INSTALLED "-DCHIME_GREETING=\"chime says\""'
+expected_chime=$(printf '%s\n' 'prefix=${qxfiledir}/../..' 'libdir=${prefix}/lib' \
+  'includedir=${prefix}/include' '' "$chime_fields" 'Libs: "-L${libdir}" -lchime' 'Libs.private: -lm')
 expected_extras='prefix=${qxfiledir}/../../..
 
 Name: Chime extras \#2
@@ -89,17 +85,8 @@ expect_eq "output of the program" "chime says 3 3" "$("$scratch/app")"
 # Installed for /usr under DESTDIR: the system directories are left out.
 rm -rf "$scratch/root"
 DESTDIR=$scratch/root cmake --install "$build" --prefix /usr >/dev/null
-expected_usr='prefix=${qxfiledir}/../..
-includedir=${prefix}/include
-
-Name: Chime
-Description: Clock strikes for the writer test
-Version: 2.1
-URL: https://chime.example.org/
-Requires: tiny >= 1.0
-Cflags: "-I${includedir}/chime" -DCHIME_INSTALLED "-DCHIME_GREETING=\"chime says\""
-Libs: -lchime
-Libs.private: -lm'
+expected_usr=$(printf '%s\n' 'prefix=${qxfiledir}/../..' 'includedir=${prefix}/include' '' \
+  "$chime_fields" 'Libs: -lchime' 'Libs.private: -lm')
 expect_eq "chime.qx for /usr" "$expected_usr" "$(cat "$scratch/root/usr/lib/quarnix/chime.qx")"
 
 # Each configuration's own file (a generator expression and the debug
