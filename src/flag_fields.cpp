@@ -108,6 +108,12 @@ std::string strdup_escape_shell(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size() + 10);
   for (char c : text) {
+    if (c == '\n') {
+      // Behind a backslash a line feed would join two lines in the shell and
+      // vanish; between single quotes it stays a line feed.
+      escaped += "'\n'";
+      continue;
+    }
     if (needs_escape(static_cast<unsigned char>(c))) escaped += '\\';
     escaped += c;
   }
