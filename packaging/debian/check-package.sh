@@ -20,6 +20,7 @@ expected="./usr/bin/quarnix
 ./usr/lib/$triplet/cmake/Quarnix/QuarnixCheckModules.cmake
 ./usr/lib/$triplet/cmake/Quarnix/QuarnixConfig.cmake
 ./usr/lib/$triplet/cmake/Quarnix/QuarnixConfigVersion.cmake
+./usr/lib/$triplet/cmake/Quarnix/QuarnixPackageFile.cmake
 ./usr/share/aclocal/quarnix.m4
 ./usr/share/bash-completion/completions/quarnix
 ./usr/share/doc/quarnix/changelog.gz

@@ -23,6 +23,7 @@ bin/quarnix-lint
 $libdir/cmake/Quarnix/QuarnixCheckModules.cmake
 $libdir/cmake/Quarnix/QuarnixConfig.cmake
 $libdir/cmake/Quarnix/QuarnixConfigVersion.cmake
+$libdir/cmake/Quarnix/QuarnixPackageFile.cmake
 share/aclocal/quarnix.m4
 share/bash-completion/completions/quarnix
 share/doc/quarnix/LICENSE
