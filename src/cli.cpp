@@ -148,6 +148,8 @@ struct OptionContextDeleter {
   void operator()(GOptionContext* context) const { g_option_context_free(context); }
 };
 
+}  // namespace
+
 void read_environment() {
   if (env_is_set("QUARNIX_DEBUG_SPEW")) {
     want_debug_spew = TRUE;
@@ -171,6 +173,8 @@ void read_environment() {
     disable_uninstalled = true;
   }
 }
+
+namespace {
 
 // Parses the options; on success returns the remaining arguments after the
 // program name, each followed by one space, with the ends stripped.

@@ -49,5 +49,11 @@ struct StartUp {
   std::string package_args;        // remaining arguments, joined and stripped
 };
 
+// The environment part of the start-up: QUARNIX_DEBUG_SPEW, the search
+// directories (QUARNIX_PATH, then QUARNIX_LIBDIR or the default path), the
+// sysroot and the globals qx_sysrootdir and qx_top_builddir, and
+// QUARNIX_DISABLE_UNINSTALLED.
+void read_environment();
+
 // Runs the start-up phase over the process's environment and arguments.
 StartUp start_up(int argc, char** argv);

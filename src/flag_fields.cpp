@@ -127,12 +127,20 @@ bool split_shell_words(const std::string& value, std::vector<std::string>& words
 
 // Counted first, so that a short flag fits the string's own storage.
 std::string strdup_escape_shell(std::string_view text) {
-  std::size_t escapes = 0;
-  for (char c : text) escapes += needs_escape[static_cast<unsigned char>(c)];
-  if (escapes == 0) return std::string(text);
-  std::string escaped(text.size() + escapes, '\\');
+  std::size_t extra = 0;
+  for (char c : text) extra += c == '\n' ? 2 : needs_escape[static_cast<unsigned char>(c)];
+  if (extra == 0) return std::string(text);
+  std::string escaped(text.size() + extra, '\\');
   char* out = escaped.data();
   for (char c : text) {
+    if (c == '\n') {
+      // Behind a backslash a line feed would join two lines in the shell and
+      // vanish; between single quotes it stays a line feed.
+      *out++ = '\'';
+      *out++ = '\n';
+      *out++ = '\'';
+      continue;
+    }
     if (needs_escape[static_cast<unsigned char>(c)]) ++out;  // past its backslash
     *out++ = c;
   }

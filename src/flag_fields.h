@@ -12,7 +12,8 @@ struct Package;
 
 // The text with a backslash before every byte that a POSIX shell would
 // treat specially (controls, blanks, quotes, globbing and redirection bytes,
-// and every byte from 0x7F up).
+// and every byte from 0x7F up), except the line feed, which is put between
+// single quotes: behind a backslash the shell would drop it.
 std::string strdup_escape_shell(std::string_view text);
 
 // Splits value into words as GLib's g_shell_parse_argv does (quotes and

@@ -123,15 +123,6 @@ Step finish(Package* result) { return {true, result, nullptr, false}; }
 
 Step request(const std::string& name, bool warn) { return {false, nullptr, &name, warn}; }
 
-// The key of a package named by its file: from the last '/' (kept) up to the
-// ".qx" ending; without a '/', the base name without ".qx".
-std::string key_from_file_name(const std::string& file_name) {
-  std::size_t end = file_name.size() - 3;
-  std::size_t slash = file_name.rfind('/', end);
-  std::size_t start = slash == std::string::npos ? 0 : slash;
-  return file_name.substr(start, end - start);
-}
-
 // Asks for the next requirement, public ones before private ones; after the
 // last one, shapes the lists and verifies the package.
 Step next_requirement(Load& load) {
@@ -164,8 +155,8 @@ Step attach_requirement(Load& load, Package* required) {
   const Requirement& entry =
       (is_public ? package.requires_specs : package.requires_private_specs)[load.next];
   if (!required) {
-    fatal(FatalChannel::verbose_error, "Package '%s', required by '%s', not found\n",
-          entry.name.c_str(), package.key.c_str());
+    fatal(FatalChannel::verbose_error, "%s",
+          requirement_not_found_message(entry.name, package.key).c_str());
   }
   package.requirements_by_name[entry.name] = &entry;
   (is_public ? package.requires_ : load.private_packages).push_back(required);
@@ -187,7 +178,7 @@ Step read_package(Chain& chain, Load& load, const std::string& path, bool is_fil
     return finish(nullptr);
   }
   parsed->uninstalled = path.find("uninstalled.qx") != std::string::npos;
-  parsed->key = is_file_name ? key_from_file_name(load.name) : load.name;
+  parsed->key = is_file_name ? package_key_for_file(load.name) : load.name;
   parsed->path_position = position ? *position : package_path_position(parsed->key);
   debug_spew("Path position of '%s' is %d\n", parsed->key.c_str(), parsed->path_position);
   debug_spew("Adding '%s' to list of known packages\n", parsed->key.c_str());
@@ -330,4 +321,15 @@ void print_package_list() {
   std::size_t width = max_len + 1;
   package_locations().for_each(
       [&](const char* stem, const char*) { packages_foreach(stem, width); });
+}
+
+std::string package_key_for_file(const std::string& file_name) {
+  std::size_t end = file_name.size() - 3;
+  std::size_t slash = file_name.rfind('/', end);
+  std::size_t start = slash == std::string::npos ? 0 : slash;
+  return file_name.substr(start, end - start);
+}
+
+std::string requirement_not_found_message(const std::string& name, const std::string& key) {
+  return "Package '" + name + "', required by '" + key + "', not found\n";
 }

@@ -23,6 +23,14 @@ Package* get_package(const std::string& name);
 // The same, without the not-found report.
 Package* get_package_quiet(const std::string& name);
 
+// The key of a package requested by its file name (ending in ".qx"): from
+// the last '/' (kept) up to the ending; without a '/', the name without it.
+std::string package_key_for_file(const std::string& file_name);
+
+// "Package 'NAME', required by 'KEY', not found", with its line end: the
+// message that ends loading when a requirement cannot be found.
+std::string requirement_not_found_message(const std::string& name, const std::string& key);
+
 // Prints "KEY NAME - DESCRIPTION" for every indexed package that loads, the
 // names in one column one position after the longest stem.
 void print_package_list();

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
-#include <utility>
 
 namespace {
 
@@ -94,20 +93,17 @@ void reset_output_state() {
 
 LogFile::LogFile(const std::string& path) : file_(fopen(path.c_str(), "a")), path_(path) {}
 
-LogFile::~LogFile() {
-  if (file_) fclose(file_);
-}
+LogFile::~LogFile() = default;
 
 void LogFile::printf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  print_to(file_, error_, format, args);
+  print_to(file_.get(), error_, format, args);
   va_end(args);
 }
 
 bool LogFile::close() {
-  FILE* file = std::exchange(file_, nullptr);
-  if (close_stream(file, error_)) return true;
+  if (close_stream(file_.release(), error_)) return true;
   report_failure("log file '" + path_ + "'", error_);
   return false;
 }

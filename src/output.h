@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform.h"
+
 // printf to standard output; a failure is remembered.
 void output_printf(const char* format, ...) G_GNUC_PRINTF(1, 2);
 
@@ -53,7 +55,7 @@ class LogFile {
   bool close();
 
  private:
-  FILE* file_;
+  FileHandle file_;
   std::string path_;
   int error_ = 0;  // errno of the first failed write; 0 while none failed
 };

@@ -127,24 +127,50 @@ void parse_url(Package& package, std::string_view raw, const std::string& path) 
   set_text_field(package.url, "URL", package, raw, path);
 }
 
+LineParts split_line(std::string_view line) {
+  LineParts parts;
+  std::string_view trimmed = trim_view(line);
+  if (trimmed.empty()) return parts;
+  std::size_t keyword_end = 0;
+  while (keyword_end < trimmed.size() && is_keyword_byte(trimmed[keyword_end])) ++keyword_end;
+  parts.keyword = trimmed.substr(0, keyword_end);
+  std::size_t next = skip_spaces(trimmed, keyword_end);
+  parts.kind = LineKind::ignored;
+  if (next == trimmed.size()) return parts;
+  if (trimmed[next] == ':') {
+    parts.kind = LineKind::field;
+  } else if (trimmed[next] == '=') {
+    parts.kind = LineKind::variable;
+  } else {
+    return parts;
+  }
+  parts.value = trimmed.substr(skip_spaces(trimmed, next + 1));
+  return parts;
+}
+
+std::vector<std::string_view> field_keyword_names() {
+  std::vector<std::string_view> names;
+  for (const Keyword& keyword : keywords) names.push_back(keyword.name);
+  return names;
+}
+
 void parse_line(Package& package, std::string_view line, const std::string& path,
                 ParseSwitches switches) {
   if (want_debug_spew) {
     debug_spew("  line>%.*s\n", static_cast<int>(line.size()), line.data());
   }
-  std::string_view trimmed = trim_view(line);
-  if (trimmed.empty()) return;
-  std::size_t keyword_end = 0;
-  while (keyword_end < trimmed.size() && is_keyword_byte(trimmed[keyword_end])) ++keyword_end;
-  std::string_view keyword = trimmed.substr(0, keyword_end);
-  std::size_t next = skip_spaces(trimmed, keyword_end);
-  if (next == trimmed.size()) return;
-  std::string_view rest = trimmed.substr(skip_spaces(trimmed, next + 1));
-  if (trimmed[next] == ':') {
-    parse_field_line(package, keyword, rest, path, switches);
-  } else if (trimmed[next] == '=') {
-    parse_variable_line(package, keyword, rest, path);
+  LineParts parts = split_line(line);
+  if (parts.kind == LineKind::field) {
+    parse_field_line(package, parts.keyword, parts.value, path, switches);
+  } else if (parts.kind == LineKind::variable) {
+    parse_variable_line(package, parts.keyword, parts.value, path);
   }
+}
+
+std::unique_ptr<Package> new_package_for_file(const std::string& path) {
+  auto package = std::make_unique<Package>();
+  package->qxfiledir = directory_of(path);
+  return package;
 }
 
 std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitches switches) {
@@ -154,8 +180,7 @@ std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitch
     return nullptr;
   }
   debug_spew("Parsing package file '%s'\n", path.c_str());
-  auto package = std::make_unique<Package>();
-  package->qxfiledir = directory_of(path);
+  std::unique_ptr<Package> package = new_package_for_file(path);
 
   ByteSource source(file.get());
   // One line buffer for every file, so that it keeps its storage.

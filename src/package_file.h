@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "package.h"
 
@@ -18,6 +19,27 @@ struct ParseSwitches {
   bool ignore_private_libs = true;      // Libs.private counts as an unknown keyword
   bool ignore_requires_private = true;  // Requires.private lines are skipped silently
 };
+
+// What a logical line is, decided by the byte after its keyword (and any
+// blanks): ':' makes a field line, '=' a variable definition.
+enum class LineKind { blank, field, variable, ignored };
+
+// Views into the line that split_line was given.
+struct LineParts {
+  LineKind kind = LineKind::blank;
+  std::string_view keyword;  // the keyword or variable name; may be empty
+  std::string_view value;    // the raw value after ':' or '=' and the blanks behind it
+};
+
+// Splits one logical line the way parse_line reads it.
+LineParts split_line(std::string_view line);
+
+// Every keyword of the field table, in table order ("Cflags" before its
+// other spelling "CFlags").
+std::vector<std::string_view> field_keyword_names();
+
+// A package with nothing set but qxfiledir, the directory part of path.
+std::unique_ptr<Package> new_package_for_file(const std::string& path);
 
 // Reads the package file at path. Returns null when it cannot be opened
 // (after reporting why); an empty file is reported and gives an empty package.

@@ -148,6 +148,12 @@ bool is_regular_entry(unsigned char type, const std::string& path) {
   return false;
 }
 
+void forget_loaded_packages() {
+  packages.clear();
+  loaded.clear();
+  if (package_init_done) add_virtual_quarnix_package();
+}
+
 bool ends_in_dotqx(std::string_view name) { return name.size() > 3 && name.ends_with(".qx"); }
 
 bool name_ends_in_uninstalled(std::string_view name) {

@@ -28,6 +28,11 @@ void reset_registry_state();
 // what it names.
 bool is_regular_entry(unsigned char type, const std::string& path);
 
+// Forgets every loaded package but keeps the index, so that packages load
+// afresh as in a new run over the same search directories; the virtual
+// package is entered again. Packages handed out before become invalid.
+void forget_loaded_packages();
+
 // Whether name is a package file name: longer than ".qx" and ending in it.
 bool ends_in_dotqx(std::string_view name);
 

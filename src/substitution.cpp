@@ -16,6 +16,37 @@ std::string_view lookup_or_die(const Package& package, std::string_view name,
   return *value;
 }
 
+// One left-to-right pass over the trimmed text: on_text receives the literal
+// text in runs ("$$" as one '$'), on_reference the name of each ${name} in
+// order. A name runs to the next '}' or, when there is none, to the end.
+template <typename OnText, typename OnReference>
+void walk_substitutions(std::string_view text, OnText on_text, OnReference on_reference) {
+  std::string_view trimmed = trim_view(text);
+  std::size_t i = 0;
+  while (i < trimmed.size()) {
+    std::size_t dollar = trimmed.find('$', i);
+    if (dollar == std::string_view::npos) {
+      on_text(trimmed.substr(i));
+      break;
+    }
+    on_text(trimmed.substr(i, dollar - i));
+    char next = dollar + 1 < trimmed.size() ? trimmed[dollar + 1] : '\0';
+    if (next == '$') {
+      on_text("$");
+      i = dollar + 2;
+    } else if (next == '{') {
+      std::size_t name_start = dollar + 2;
+      std::size_t close = trimmed.find('}', name_start);
+      std::size_t name_end = close == std::string_view::npos ? trimmed.size() : close;
+      on_reference(trimmed.substr(name_start, name_end - name_start));
+      i = close == std::string_view::npos ? trimmed.size() : close + 1;
+    } else {
+      on_text("$");
+      i = dollar + 1;
+    }
+  }
+}
+
 }  // namespace
 
 std::string trim_and_sub(const Package& package, std::string_view text, const std::string& path) {
@@ -26,29 +57,15 @@ std::string trim_and_sub(const Package& package, std::string_view text, const st
 
 void trim_and_sub_into(const Package& package, std::string_view text, const std::string& path,
                        std::string& result) {
-  std::string_view trimmed = trim_view(text);
   result.clear();
-  std::size_t i = 0;
-  while (i < trimmed.size()) {
-    std::size_t dollar = trimmed.find('$', i);
-    if (dollar == std::string_view::npos) {
-      result.append(trimmed.substr(i));
-      break;
-    }
-    result.append(trimmed.substr(i, dollar - i));
-    char next = dollar + 1 < trimmed.size() ? trimmed[dollar + 1] : '\0';
-    if (next == '$') {
-      result += '$';
-      i = dollar + 2;
-    } else if (next == '{') {
-      std::size_t name_start = dollar + 2;
-      std::size_t close = trimmed.find('}', name_start);
-      std::size_t name_end = close == std::string_view::npos ? trimmed.size() : close;
-      result.append(lookup_or_die(package, trimmed.substr(name_start, name_end - name_start), path));
-      i = close == std::string_view::npos ? trimmed.size() : close + 1;
-    } else {
-      result += '$';
-      i = dollar + 1;
-    }
-  }
+  walk_substitutions(
+      text, [&](std::string_view run) { result.append(run); },
+      [&](std::string_view name) { result.append(lookup_or_die(package, name, path)); });
+}
+
+std::vector<std::string> variable_references(std::string_view text) {
+  std::vector<std::string> names;
+  walk_substitutions(
+      text, [](std::string_view) {}, [&](std::string_view name) { names.emplace_back(name); });
+  return names;
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct Package;
 
@@ -16,3 +17,7 @@ std::string trim_and_sub(const Package& package, std::string_view text, const st
 // the next one.
 void trim_and_sub_into(const Package& package, std::string_view text, const std::string& path,
                        std::string& result);
+
+// The names of the ${name} references of text, in order, exactly as
+// trim_and_sub would look them up ("$${x}" is no reference).
+std::vector<std::string> variable_references(std::string_view text);

@@ -21,6 +21,8 @@ void define_global_variable(const std::string& name, const std::string& value) {
   debug_spew("Global variable definition '%s' = '%s'\n", name.c_str(), value.c_str());
 }
 
+bool is_global_variable(const std::string& name) { return globals.contains(name); }
+
 std::optional<std::string_view> find_package_var(const Package& package, std::string_view name) {
   if (std::optional<std::string_view> global = globals.lookup_view(name)) return global;
   if (package.variables) {

@@ -16,6 +16,9 @@ void reset_variables_state();
 // Enters a global variable; a second definition of a name ends the process.
 void define_global_variable(const std::string& name, const std::string& value);
 
+// Whether name is a global variable, which hides a package's own.
+bool is_global_variable(const std::string& name);
+
 // The value of name as seen from package: a global variable, else the
 // package's own, else (for "qxfiledir") the package file's directory.
 std::optional<std::string> package_get_var(const Package& package, const std::string& name);

@@ -1,5 +1,7 @@
 #include "verify.h"
 
+#include <glib.h>
+
 #include <cstdlib>
 #include <deque>
 #include <optional>
@@ -45,17 +47,9 @@ void check_requirement_versions(const Package& package) {
   for (const Package* required : package.requires_private) {
     auto entry = package.requirements_by_name.find(required->key);
     if (entry == package.requirements_by_name.end()) continue;
-    const Requirement& wanted = *entry->second;
-    if (satisfies(wanted.comparison, required->version, wanted.version)) continue;
-    std::string hint;
-    if (required->url) {
-      hint = std::string("You may find new versions of ") + or_null_text(required->name) + " at " +
-             *required->url + "\n";
+    if (auto message = version_mismatch_message(package, *required, *entry->second)) {
+      fatal(FatalChannel::verbose_error, "%s", message->c_str());
     }
-    fatal(FatalChannel::verbose_error, "Package '%s' requires '%s %s %s' but version of %s is %s\n%s",
-          package.key.c_str(), required->key.c_str(), comparison_to_str(wanted.comparison),
-          wanted.version->c_str(), required->key.c_str(), required->version->c_str(),
-          hint.c_str());
   }
 }
 
@@ -72,13 +66,9 @@ template <typename Closure>
 void report_first_conflict(const Package& package, const Closure& closure) {
   for (const Package* candidate : closure) {
     for (const Requirement& conflict : package.conflicts) {
-      if (!conflicts_with(conflict, *candidate)) continue;
-      fatal(FatalChannel::verbose_error,
-            "Version %s of %s creates a conflict.\n(%s %s %s conflicts with %s %s)\n",
-            or_null_text(candidate->version), candidate->key.c_str(), conflict.name.c_str(),
-            comparison_to_str(conflict.comparison),
-            conflict.version ? conflict.version->c_str() : "(any)", conflict.owner->key.c_str(),
-            or_null_text(conflict.owner->version));
+      if (auto message = conflict_message(conflict, *candidate)) {
+        fatal(FatalChannel::verbose_error, "%s", message->c_str());
+      }
     }
   }
 }
@@ -90,14 +80,10 @@ std::vector<std::string> system_dirs(const char* variable, const char* fallback)
   return dirs;
 }
 
-std::vector<std::string> system_include_dirs() {
-  std::vector<std::string> dirs =
-      system_dirs("QUARNIX_SYSTEM_INCLUDE_PATH", QUARNIX_SYSTEM_INCLUDE_PATH);
-  if (const char* c_path = std::getenv("C_INCLUDE_PATH")) add_env_variable_to_list(dirs, c_path);
-  if (const char* cxx_path = std::getenv("CPLUS_INCLUDE_PATH")) {
-    add_env_variable_to_list(dirs, cxx_path);
-  }
-  return dirs;
+// Whether the text of a flag of the given kind and prefix names dir.
+bool flag_names_dir(const Flag& flag, FlagKind kind, const char* prefix, const std::string& dir) {
+  return flag.kind == kind && flag.text.starts_with(prefix) &&
+         flag.text.compare(2, std::string::npos, dir) == 0;
 }
 
 // The system directories and whether their flags stay, as the environment
@@ -116,7 +102,7 @@ const SystemDirs& read_system_dirs() {
   if (!system_dirs_read) {
     system_dirs_read = SystemDirs{
         system_include_dirs(),
-        system_dirs("QUARNIX_SYSTEM_LIBRARY_PATH", QUARNIX_SYSTEM_LIBRARY_PATH),
+        system_library_dirs(),
         env_is_set("QUARNIX_ALLOW_SYSTEM_CFLAGS"),
         env_is_set("QUARNIX_ALLOW_SYSTEM_LIBS"),
     };
@@ -126,9 +112,8 @@ const SystemDirs& read_system_dirs() {
 
 // Whether an -I flag names a system include directory and is to go.
 bool drop_system_include(const Package& package, const Flag& flag, const SystemDirs& system) {
-  if (flag.kind != CFLAGS_I || !flag.text.starts_with("-I")) return false;
   for (const std::string& dir : system.include_dirs) {
-    if (flag.text.compare(2, std::string::npos, dir) != 0) continue;
+    if (!flag_names_dir(flag, CFLAGS_I, "-I", dir)) continue;
     debug_spew("Package %s has %s in Cflags\n", package.key.c_str(), flag.text.c_str());
     if (!system.allow_cflags) {
       debug_spew("Removing %s from cflags for %s\n", flag.text.c_str(), package.key.c_str());
@@ -140,9 +125,8 @@ bool drop_system_include(const Package& package, const Flag& flag, const SystemD
 
 // Whether an -L flag names a system library directory and is to go.
 bool drop_system_library(const Package& package, const Flag& flag, const SystemDirs& system) {
-  if (flag.kind != LIBS_L || !flag.text.starts_with("-L")) return false;
   for (const std::string& dir : system.library_dirs) {
-    if (flag.text.compare(2, std::string::npos, dir) != 0) continue;
+    if (!flag_names_dir(flag, LIBS_L, "-L", dir)) continue;
     debug_spew("Package %s has -L %s in Libs\n", package.key.c_str(), dir.c_str());
     if (!system.allow_libs) {
       debug_spew("Removing -L %s from libs for %s\n", dir.c_str(), package.key.c_str());
@@ -173,7 +157,69 @@ void strip_system_flags(Package& package) {
                [&](const Flag& flag) { return drop_system_library(package, flag, system); });
 }
 
+// Whether flag names one of dirs, and its kind's ALLOW variable is unset.
+bool removed_as_system(const Flag& flag, FlagKind kind, const char* prefix,
+                       const std::vector<std::string>& dirs, const char* allow_variable) {
+  if (env_is_set(allow_variable)) return false;
+  for (const std::string& dir : dirs) {
+    if (flag_names_dir(flag, kind, prefix, dir)) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::vector<std::string> system_include_dirs() {
+  std::vector<std::string> dirs =
+      system_dirs("QUARNIX_SYSTEM_INCLUDE_PATH", QUARNIX_SYSTEM_INCLUDE_PATH);
+  if (const char* c_path = std::getenv("C_INCLUDE_PATH")) add_env_variable_to_list(dirs, c_path);
+  if (const char* cxx_path = std::getenv("CPLUS_INCLUDE_PATH")) {
+    add_env_variable_to_list(dirs, cxx_path);
+  }
+  return dirs;
+}
+
+std::vector<std::string> system_library_dirs() {
+  return system_dirs("QUARNIX_SYSTEM_LIBRARY_PATH", QUARNIX_SYSTEM_LIBRARY_PATH);
+}
+
+bool is_removed_system_flag(const Flag& flag) {
+  if (flag.kind == CFLAGS_I) {
+    return removed_as_system(flag, CFLAGS_I, "-I", system_include_dirs(),
+                             "QUARNIX_ALLOW_SYSTEM_CFLAGS");
+  }
+  return removed_as_system(flag, LIBS_L, "-L", system_library_dirs(), "QUARNIX_ALLOW_SYSTEM_LIBS");
+}
+
+std::optional<std::string> version_mismatch_message(const Package& package, const Package& required,
+                                                    const Requirement& wanted) {
+  if (satisfies(wanted.comparison, required.version, wanted.version)) return std::nullopt;
+  std::string hint;
+  if (required.url) {
+    hint = std::string("You may find new versions of ") + or_null_text(required.name) + " at " +
+           *required.url + "\n";
+  }
+  gchar* text = g_strdup_printf("Package '%s' requires '%s %s %s' but version of %s is %s\n%s",
+                                package.key.c_str(), required.key.c_str(),
+                                comparison_to_str(wanted.comparison), wanted.version->c_str(),
+                                required.key.c_str(), required.version->c_str(), hint.c_str());
+  std::string message = text;
+  g_free(text);
+  return message;
+}
+
+std::optional<std::string> conflict_message(const Requirement& conflict, const Package& candidate) {
+  if (!conflicts_with(conflict, candidate)) return std::nullopt;
+  gchar* text =
+      g_strdup_printf("Version %s of %s creates a conflict.\n(%s %s %s conflicts with %s %s)\n",
+                      or_null_text(candidate.version), candidate.key.c_str(), conflict.name.c_str(),
+                      comparison_to_str(conflict.comparison),
+                      conflict.version ? conflict.version->c_str() : "(any)",
+                      conflict.owner->key.c_str(), or_null_text(conflict.owner->version));
+  std::string message = text;
+  g_free(text);
+  return message;
+}
 
 void add_env_variable_to_list(std::vector<std::string>& list, const std::string& text) {
   for (std::string& field : split_fields(text, ":")) list.push_back(std::move(field));

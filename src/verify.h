@@ -3,10 +3,13 @@
 // name system directories. A failed check ends the process.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+struct Flag;
 struct Package;
+struct Requirement;
 
 // Checks the package, then strips its system include and library flags.
 // Returns only when every check passed. The system directories are read
@@ -29,3 +32,26 @@ void check_conflicts_literal(Package& package);
 // Appends the fields of text, split at every ':', to list (empty fields
 // included; an empty text adds nothing).
 void add_env_variable_to_list(std::vector<std::string>& list, const std::string& text);
+
+// The system include directories: QUARNIX_SYSTEM_INCLUDE_PATH (or the
+// built-in default), then C_INCLUDE_PATH, then CPLUS_INCLUDE_PATH.
+std::vector<std::string> system_include_dirs();
+
+// The system library directories: QUARNIX_SYSTEM_LIBRARY_PATH or the
+// built-in default.
+std::vector<std::string> system_library_dirs();
+
+// Whether verification removes the flag: an -I flag naming a system include
+// directory, or an -L flag naming a system library directory, unless
+// QUARNIX_ALLOW_SYSTEM_CFLAGS, respectively QUARNIX_ALLOW_SYSTEM_LIBS, is set.
+bool is_removed_system_flag(const Flag& flag);
+
+// The message that ends verification when the required package's version
+// does not stand in the relation written in wanted ("Package 'KEY' requires
+// ..."), with the hint naming its URL; nothing when the version fits.
+std::optional<std::string> version_mismatch_message(const Package& package, const Package& required,
+                                                    const Requirement& wanted);
+
+// The message that ends verification when candidate is what conflict names
+// ("Version V of KEY creates a conflict. ..."); nothing when it is not.
+std::optional<std::string> conflict_message(const Requirement& conflict, const Package& candidate);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "cli_runner.h"
+#include "numbered.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr int kChainLength = 100000;
 
 // The flags sit at the start, the middle and the end of the chain.
 std::string chain_package(int index) {
-  std::string name = "p" + std::to_string(index);
+  std::string name = numbered("p", index);
   std::string text = "Name: " + name + "\nVersion: 1." + std::to_string(index) +
                      "\nDescription: link " + std::to_string(index) + "\n";
   if (index + 1 < kChainLength) text += "Requires: p" + std::to_string(index + 1) + "\n";

@@ -278,7 +278,7 @@ TEST(StrdupEscapeShell, EveryByte) {
   for (int byte = 1; byte < 256; ++byte) {
     SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << byte);
     std::string one(1, static_cast<char>(byte));
-    std::string expected = passes_unescaped(byte) ? one : "\\" + one;
+    std::string expected = byte == '\n' ? "'\n'" : passes_unescaped(byte) ? one : "\\" + one;
     EXPECT_EQ(strdup_escape_shell(one), expected);
     EXPECT_EQ(strdup_escape_shell("a" + one + "b"), "a" + expected + "b");
     all += one;

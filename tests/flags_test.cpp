@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "diagnostics.h"
+#include "numbered.h"
 #include "package.h"
 #include "switches.h"
 
@@ -430,7 +431,7 @@ TEST_F(FlagAssembly, SortOfALongListIsStable) {
   Keys keys;
   Keys expected[3];
   for (int i = 0; i < 60; ++i) {
-    std::string key = "p" + std::to_string(i);
+    std::string key = numbered("p", i);
     int position = (i * 7) % 3;
     graph.add(key, position);
     keys.push_back(key);

@@ -20,6 +20,7 @@
 #include "cli_runner.h"
 #include "diagnostics.h"
 #include "loader.h"
+#include "numbered.h"
 #include "package.h"
 #include "package_file.h"
 #include "process_state.h"
@@ -146,12 +147,12 @@ class Generator {
     s.search_dirs = {"a", "b"};
     s.disable_uninstalled = chance(4);
     for (int i = 0; i < file_count; ++i) {
-      std::string name = "f" + std::to_string(i);
-      s.files["files/" + name + ".qx"] = package("F" + std::to_string(i), "", "");
+      std::string name = numbered("f", i);
+      s.files["files/" + name + ".qx"] = package(numbered("F", i), "", "");
       s.names.push_back("/" + name);
     }
     for (int i = 0; i < count; ++i) {
-      std::string name = "p" + std::to_string(i);
+      std::string name = numbered("p", i);
       std::string dir = chance(2) ? "a/" : "b/";
       s.files[dir + name + ".qx"] =
           package(name, requirements(count, file_count), conflicts(count));
@@ -166,7 +167,7 @@ class Generator {
     int request_count = pick(1, 3);
     for (int i = 0; i < request_count; ++i) {
       std::string name = any_name(count, file_count);
-      if (chance(8)) name = "p" + std::to_string(pick(0, count - 1)) + "-uninstalled";
+      if (chance(8)) name = numbered("p", pick(0, count - 1)) + "-uninstalled";
       s.requests.emplace_back(name, !chance(3));
     }
     return s;
@@ -178,9 +179,9 @@ class Generator {
 
   std::string any_name(int count, int file_count) {
     if (file_count > 0 && chance(5))
-      return "{D}/files/f" + std::to_string(pick(0, file_count - 1)) + ".qx";
+      return numbered("{D}/files/f", pick(0, file_count - 1)) + ".qx";
     if (chance(12)) return "gone";
-    return "p" + std::to_string(pick(0, count - 1));
+    return numbered("p", pick(0, count - 1));
   }
 
   std::string constraint() {
@@ -238,7 +239,7 @@ class Describer {
     if (!package) return "none";
     auto [it, added] = ids_.emplace(package, ids_.size());
     if (added) pending_.push_back(package);
-    return "#" + std::to_string(it->second);
+    return numbered("#", static_cast<long long>(it->second));
   }
 
   std::string describe_pending() {
@@ -249,9 +250,11 @@ class Describer {
       text += id(package) + " key=" + package->key +
               " pos=" + std::to_string(package->path_position) +
               (package->uninstalled ? " uninstalled" : "") + " requires:";
-      for (const Package* required : package->requires_) text += " " + id(required);
+      for (const Package* required : package->requires_) text.append(" ").append(id(required));
       text += " private:";
-      for (const Package* required : package->requires_private) text += " " + id(required);
+      for (const Package* required : package->requires_private) {
+        text.append(" ").append(id(required));
+      }
       std::map<std::string, const Requirement*> by_name(package->requirements_by_name.begin(),
                                                         package->requirements_by_name.end());
       text += " by_name:";

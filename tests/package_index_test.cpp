@@ -20,6 +20,7 @@
 
 #include "cli_runner.h"
 #include "diagnostics.h"
+#include "numbered.h"
 #include "process_state.h"
 #include "registry.h"
 #include "search_path.h"
@@ -323,7 +324,7 @@ TEST(PackageIndexScan, MatchesThePlainScanOnSeededDirectories) {
     std::vector<std::string> dirs;
     int dir_count = 1 + static_cast<int>(rng() % 4);
     for (int d = 0; d < dir_count; ++d) {
-      std::string dir = "d" + std::to_string(d);
+      std::string dir = numbered("d", d);
       fill_random_dir(scratch, dir, rng);
       dirs.push_back(scratch / dir);
       if (rng() % 3 == 0) dirs.push_back(scratch / (dir + "/"));
@@ -369,7 +370,7 @@ TEST(PackageIndexScan, ManyEntriesInOneDirectory) {
   }
   scratch.write("late/q.qx", "");
   std::vector<std::string> probes{"q", "p", "p3000"};
-  for (int i = 0; i < 3000; i += 13) probes.push_back("p" + std::to_string(i));
+  for (int i = 0; i < 3000; i += 13) probes.push_back(numbered("p", i));
   expect_scan_matches_plain({scratch / "many", scratch / "late"}, probes);
 }
 

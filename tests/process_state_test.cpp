@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "build_config.h"
 #include "cli.h"
 #include "cli_runner.h"
+#include "loader.h"
 #include "query.h"
+#include "registry.h"
+#include "search_path.h"
 
 namespace {
 
@@ -55,6 +59,30 @@ TEST(ProcessState, ResetLetsTheSameProcessRunAgain) {
   reset_process_state();
   unsetenv("QUARNIX_PATH");
   unsetenv("QUARNIX_LIBDIR");
+}
+
+TEST(ProcessState, ForgettingLoadedPackagesKeepsTheIndex) {
+  TempDir dir;
+  std::string path = dir.write("qx/a.qx", "Name: a\nVersion: 1.0\nDescription: A\n");
+  reset_process_state();
+  add_search_dir(dir / "qx");
+  package_init();
+  Package* first = get_package("a");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(*first->version, "1.0");
+
+  dir.write("qx/a.qx", "Name: a\nVersion: 2.0\nDescription: A\n");
+  dir.write("qx/new.qx", "Name: new\nVersion: 1\nDescription: N\n");
+  forget_loaded_packages();
+  EXPECT_EQ(find_loaded_package("a"), nullptr);
+  ASSERT_NE(find_loaded_package("quarnix"), nullptr);
+  EXPECT_EQ(*find_loaded_package("quarnix")->version, QUARNIX_VERSION);
+  EXPECT_STREQ(package_locations().lookup("a"), path.c_str());
+  EXPECT_EQ(package_locations().lookup("new"), nullptr);  // the directory is not scanned again
+  Package* second = get_package("a");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(*second->version, "2.0");
+  reset_process_state();
 }
 
 }  // namespace

@@ -1,0 +1,153 @@
+#include "lint_findings.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const std::vector<CheckInfo> checks = {
+    {Check::unreadable_file, "unreadable-file", Severity::error},
+    {Check::package_not_found, "package-not-found", Severity::error},
+    {Check::undefined_variable, "undefined-variable", Severity::error},
+    {Check::duplicate_variable, "duplicate-variable", Severity::error},
+    {Check::repeated_field, "repeated-field", Severity::error},
+    {Check::bad_requirement_list, "bad-requirement-list", Severity::error},
+    {Check::bad_flag_field, "bad-flag-field", Severity::error},
+    {Check::unknown_keyword, "unknown-keyword", Severity::warning},
+    {Check::ignored_line, "ignored-line", Severity::warning},
+    {Check::overridden_field, "overridden-field", Severity::warning},
+    {Check::empty_flag_field, "empty-flag-field", Severity::warning},
+    {Check::linker_flag_in_cflags, "linker-flag-in-cflags", Severity::warning},
+    {Check::compiler_flag_in_libs, "compiler-flag-in-libs", Severity::warning},
+    {Check::system_directory, "system-directory", Severity::warning},
+    {Check::missing_directory, "missing-directory", Severity::warning},
+    {Check::missing_field, "missing-field", Severity::error},
+    {Check::missing_requirement, "missing-requirement", Severity::error},
+    {Check::broken_requirement, "broken-requirement", Severity::error},
+    {Check::version_mismatch, "version-mismatch", Severity::error},
+    {Check::conflict, "conflict", Severity::error},
+    {Check::requirement_cycle, "requirement-cycle", Severity::warning},
+    {Check::required_twice, "required-twice", Severity::warning},
+    {Check::library_not_found, "library-not-found", Severity::warning},
+    {Check::unused_variable, "unused-variable", Severity::warning},
+};
+
+const char* severity_text(Severity severity) {
+  return severity == Severity::error ? "error" : "warning";
+}
+
+// The length of the valid UTF-8 sequence at text[i], or 0 when the byte
+// there does not start one.
+std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  unsigned char lead = byte(i);
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+  for (std::size_t k = 2; k < length; ++k) {
+    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+  }
+  return length;
+}
+
+void append_hex_escape(std::string& out, unsigned char byte) {
+  char escape[8];
+  snprintf(escape, sizeof escape, "\\u%04x", byte);
+  out += escape;
+}
+
+// An ASCII byte as it stands inside a JSON string.
+void append_ascii(std::string& out, char c) {
+  switch (c) {
+    case '"': out += "\\\""; return;
+    case '\\': out += "\\\\"; return;
+    case '\b': out += "\\b"; return;
+    case '\f': out += "\\f"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    default: break;
+  }
+  if (static_cast<unsigned char>(c) < 0x20) {
+    append_hex_escape(out, static_cast<unsigned char>(c));
+  } else {
+    out += c;
+  }
+}
+
+}  // namespace
+
+const std::vector<CheckInfo>& all_checks() { return checks; }
+
+const CheckInfo& check_info(Check check) { return checks[static_cast<std::size_t>(check)]; }
+
+std::string without_line_end(std::string message) {
+  if (!message.empty() && message.back() == '\n') message.pop_back();
+  return message;
+}
+
+void sort_findings(std::vector<Finding>& findings) {
+  std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
+    if (a.file != b.file) return a.file < b.file;
+    return a.line < b.line;
+  });
+}
+
+std::string findings_as_text(const std::vector<Finding>& findings) {
+  std::string out;
+  for (const Finding& finding : findings) {
+    const CheckInfo& info = check_info(finding.check);
+    out += finding.file + ":" + std::to_string(finding.line) + ": " + severity_text(info.severity) +
+           ": " + finding.message + " [" + info.name + "]\n";
+  }
+  return out;
+}
+
+std::string findings_as_json(const std::vector<Finding>& findings) {
+  if (findings.empty()) return "[]\n";
+  std::string out = "[\n";
+  for (std::size_t i = 0; i < findings.size(); ++i) {
+    const Finding& finding = findings[i];
+    const CheckInfo& info = check_info(finding.check);
+    out += "  {\"file\": " + json_quote(finding.file) +
+           ", \"line\": " + std::to_string(finding.line) + ", \"severity\": \"" +
+           severity_text(info.severity) + "\", \"check\": \"" + info.name +
+           "\", \"message\": " + json_quote(finding.message) + "}";
+    out += i + 1 < findings.size() ? ",\n" : "\n";
+  }
+  return out + "]\n";
+}
+
+std::string json_quote(std::string_view text) {
+  std::string out = "\"";
+  std::size_t i = 0;
+  while (i < text.size()) {
+    unsigned char byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      append_ascii(out, text[i]);
+      ++i;
+    } else if (std::size_t length = utf8_sequence_length(text, i)) {
+      out.append(text.substr(i, length));
+      i += length;
+    } else {
+      append_hex_escape(out, byte);
+      ++i;
+    }
+  }
+  return out + "\"";
+}

@@ -1,0 +1,75 @@
+// What quarnix-lint reports: findings, each tied to a file and a physical
+// line and named by the check that found it, and the two output forms
+// (compiler-style lines and a JSON array).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class Severity { error, warning };
+
+// Every check, in the order in which they run on a file; findings on the
+// same line keep this order.
+enum class Check {
+  unreadable_file,
+  package_not_found,
+  undefined_variable,
+  duplicate_variable,
+  repeated_field,
+  bad_requirement_list,
+  bad_flag_field,
+  unknown_keyword,
+  ignored_line,
+  overridden_field,
+  empty_flag_field,
+  linker_flag_in_cflags,
+  compiler_flag_in_libs,
+  system_directory,
+  missing_directory,
+  missing_field,
+  missing_requirement,
+  broken_requirement,
+  version_mismatch,
+  conflict,
+  requirement_cycle,
+  required_twice,
+  library_not_found,
+  unused_variable,
+};
+
+struct CheckInfo {
+  Check check;
+  const char* name;  // short kebab-case name, printed after each finding
+  Severity severity;
+};
+
+// Every check with its name and severity, in enum order.
+const std::vector<CheckInfo>& all_checks();
+const CheckInfo& check_info(Check check);
+
+struct Finding {
+  std::string file;  // the package file as named (or the package name not found)
+  int line = 0;      // where the logical line starts; 0 for the file as a whole
+  Check check;
+  std::string message;
+};
+
+// A message of the tool without its final line end.
+std::string without_line_end(std::string message);
+
+// Orders by file (byte order), then line; findings of one line keep their
+// order.
+void sort_findings(std::vector<Finding>& findings);
+
+// "FILE:LINE: error|warning: MESSAGE [CHECK]", one finding a line.
+std::string findings_as_text(const std::vector<Finding>& findings);
+
+// A JSON array with one object per finding (keys file, line, severity,
+// check, message), one object a line; "[]" when there is none.
+std::string findings_as_json(const std::vector<Finding>& findings);
+
+// text as a JSON string, quotes included. Valid UTF-8 passes unchanged;
+// each byte that is not part of a valid UTF-8 sequence becomes \u00XX
+// (XX from 80 up, so it cannot be mistaken for an escaped control).
+std::string json_quote(std::string_view text);

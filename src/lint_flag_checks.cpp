@@ -1,0 +1,158 @@
+#include "lint_flag_checks.h"
+
+#include <filesystem>
+#include <span>
+
+#include "lint_requirements.h"
+#include "switches.h"
+#include "verify.h"
+
+namespace {
+
+std::span<const Flag> cflags_of(const ReadLine& line, const Package& package) {
+  return std::span(package.cflags).subspan(line.cflags_begin, line.cflags_end - line.cflags_begin);
+}
+
+std::span<const Flag> libs_of(const ReadLine& line, const Package& package) {
+  return std::span(package.libs).subspan(line.libs_begin, line.libs_end - line.libs_begin);
+}
+
+// The flags of a line, the escapes for the shell taken out again: what the
+// compiler or linker receives as the argument after the two-byte prefix.
+std::string flag_argument(const Flag& flag) {
+  std::string argument;
+  for (std::size_t i = 2; i < flag.text.size(); ++i) {
+    if (flag.text[i] == '\\' && i + 1 < flag.text.size()) ++i;
+    argument += flag.text[i];
+  }
+  return argument;
+}
+
+// The directory of an -I or -L flag as quarnix prints it: behind the
+// sysroot, when one is set.
+std::string flag_directory(const Flag& flag) {
+  return qxsysrootdir.value_or("") + flag_argument(flag);
+}
+
+bool starts_with_any(const std::string& text, std::initializer_list<std::string_view> prefixes) {
+  for (std::string_view prefix : prefixes) {
+    if (text.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+void check_empty_fields(const std::vector<ReadLine>& lines, FindingList& out) {
+  for (const ReadLine& line : lines) {
+    if (!is_flag_field_line(line) || line.fatal_message) continue;
+    if (line.cflags_begin != line.cflags_end || line.libs_begin != line.libs_end) continue;
+    out.add(line.number, Check::empty_flag_field, "empty " + line.parts.keyword + " field");
+  }
+}
+
+void check_misplaced_flags(const std::vector<ReadLine>& lines, const Package& package,
+                           FindingList& out) {
+  for (const ReadLine& line : lines) {
+    for (const Flag& flag : cflags_of(line, package)) {
+      if (!starts_with_any(flag.text, {"-l", "-L", "-Wl,"})) continue;
+      out.add(line.number, Check::linker_flag_in_cflags,
+              "linker flag '" + flag.text + "' in " + line.parts.keyword);
+    }
+  }
+  for (const ReadLine& line : lines) {
+    for (const Flag& flag : libs_of(line, package)) {
+      if (!starts_with_any(flag.text, {"-I", "-D"})) continue;
+      out.add(line.number, Check::compiler_flag_in_libs,
+              "compiler flag '" + flag.text + "' in " + line.parts.keyword);
+    }
+  }
+}
+
+// The -I flags of Cflags lines and the -L flags of Libs lines, with their line.
+template <typename Visit>
+void for_each_directory_flag(const std::vector<ReadLine>& lines, const Package& package,
+                             Visit visit) {
+  for (const ReadLine& line : lines) {
+    for (const Flag& flag : cflags_of(line, package)) {
+      if (flag.kind == CFLAGS_I) visit(line, flag);
+    }
+    for (const Flag& flag : libs_of(line, package)) {
+      if (flag.kind == LIBS_L) visit(line, flag);
+    }
+  }
+}
+
+const char* directory_kind(const Flag& flag) {
+  return flag.kind == CFLAGS_I ? "include" : "library";
+}
+
+void check_directories(const std::vector<ReadLine>& lines, const Package& package,
+                       FindingList& out) {
+  for_each_directory_flag(lines, package, [&](const ReadLine& line, const Flag& flag) {
+    if (!is_removed_system_flag(flag)) return;
+    out.add(line.number, Check::system_directory,
+            "'" + flag.text + "' names a system " + directory_kind(flag) +
+                " directory, which quarnix drops");
+  });
+  for_each_directory_flag(lines, package, [&](const ReadLine& line, const Flag& flag) {
+    if (is_removed_system_flag(flag) || flag_argument(flag).empty()) return;
+    std::string dir = flag_directory(flag);
+    std::error_code ignored;
+    if (std::filesystem::is_directory(dir, ignored)) return;
+    out.add(line.number, Check::missing_directory,
+            std::string(directory_kind(flag)) + " directory '" + dir + "' does not exist");
+  });
+}
+
+// The -L directories the linker would be given: those of the package and of
+// everything it requires, private requirements included, without the ones
+// quarnix drops.
+std::vector<std::string> link_dirs(Package& package) {
+  std::vector<std::string> dirs;
+  for (const Package* member : requirement_closure(package)) {
+    for (const Flag& flag : member->libs) {
+      if (flag.kind == LIBS_L && !is_removed_system_flag(flag))
+        dirs.push_back(flag_directory(flag));
+    }
+  }
+  return dirs;
+}
+
+std::string not_found_message(const Flag& flag, std::string_view name) {
+  std::vector<std::string> files = library_file_names(name);
+  std::string wanted = files.size() == 1 ? files[0] : files[0] + " or " + files[1];
+  return "library '" + flag.text + "' not found: no " + wanted +
+         " in the -L directories or the linker's default directories";
+}
+
+bool has_library_flags(const std::vector<ReadLine>& lines, const Package& package) {
+  for (const ReadLine& line : lines) {
+    for (const Flag& flag : libs_of(line, package)) {
+      if (flag.kind == LIBS_l) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void check_flags(const std::vector<ReadLine>& lines, const Package& package, FindingList& out) {
+  check_empty_fields(lines, out);
+  check_misplaced_flags(lines, package, out);
+  check_directories(lines, package, out);
+}
+
+void check_libraries(const std::vector<ReadLine>& lines, Package& package, LinkerDirs& linker_dirs,
+                     FindingList& out) {
+  if (!has_library_flags(lines, package)) return;
+  const std::optional<std::vector<std::string>>& defaults = linker_dirs.get();
+  if (!defaults) return;
+  std::vector<std::string> dirs = link_dirs(package);
+  dirs.insert(dirs.end(), defaults->begin(), defaults->end());
+  for (const ReadLine& line : lines) {
+    for (const Flag& flag : libs_of(line, package)) {
+      std::string name = flag_argument(flag);
+      if (flag.kind != LIBS_l || name.empty() || library_in_dirs(name, dirs)) continue;
+      out.add(line.number, Check::library_not_found, not_found_message(flag, name));
+    }
+  }
+}

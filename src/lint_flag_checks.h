@@ -1,0 +1,25 @@
+// quarnix-lint's checks of the flag fields (Cflags, Libs, Libs.private):
+// empty fields, flags in the wrong field, -I and -L directories that are
+// missing or that quarnix drops as system directories, and -l libraries
+// that the linker would not find.
+#pragma once
+
+#include <vector>
+
+#include "lint_libraries.h"
+#include "lint_line_checks.h"
+#include "lint_reader.h"
+#include "package.h"
+
+// Each check over all lines in turn: empty-flag-field,
+// linker-flag-in-cflags, compiler-flag-in-libs, system-directory,
+// missing-directory. Directories are looked up under QUARNIX_SYSROOT_DIR
+// when it is set.
+void check_flags(const std::vector<ReadLine>& lines, const Package& package, FindingList& out);
+
+// Every -l flag whose library is in none of the -L directories of the
+// package and everything it requires (as quarnix would print them) nor in
+// the linker's default directories. Skipped when the compiler cannot say
+// where the linker looks. The package's requirements are loaded.
+void check_libraries(const std::vector<ReadLine>& lines, Package& package, LinkerDirs& linker_dirs,
+                     FindingList& out);

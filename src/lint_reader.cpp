@@ -1,0 +1,85 @@
+#include "lint_reader.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "diagnostics.h"
+#include "line_reader.h"
+#include "lint_findings.h"
+#include "lint_line_map.h"
+#include "platform.h"
+
+namespace {
+
+constexpr ParseSwitches every_field{false, false, false};
+
+std::string read_all(FILE* stream) {
+  std::string bytes;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, stream)) > 0) bytes.append(buffer, n);
+  return bytes;
+}
+
+ReadLine read_line(Package& package, const char* text, const std::string& path, int number) {
+  ReadLine line;
+  line.number = number;
+  LineParts parts = split_line(text);
+  line.parts = {parts.kind, std::string(parts.keyword), std::string(parts.value)};
+  line.cflags_begin = package.cflags.size();
+  line.libs_begin = package.libs.size();
+  try {
+    ScopedFatalThrow throw_on_fatal;
+    parse_line(package, text, path, every_field);
+  } catch (const FatalError& error) {
+    line.fatal_message = without_line_end(error.what());
+  }
+  line.cflags_end = package.cflags.size();
+  line.libs_end = package.libs.size();
+  return line;
+}
+
+}  // namespace
+
+ReadFile read_for_lint(const std::string& path) {
+  ReadFile file;
+  FileHandle stream(fopen(path.c_str(), "r"));
+  if (!stream) {
+    file.open_error = "Failed to open '" + path + "': " + g_strerror(errno);
+    return file;
+  }
+  LineMap line_map(read_all(stream.get()));
+  rewind(stream.get());
+  file.package = new_package_for_file(path);
+  std::string text;
+  for (;;) {
+    long offset = ftell(stream.get());
+    if (!read_one_line(stream.get(), text)) break;
+    // The line is read as a C string, as the tool reads it: a NUL byte hides
+    // the rest of it.
+    int number = line_map.line_at(static_cast<std::size_t>(std::max(offset, 0L)));
+    file.lines.push_back(read_line(*file.package, text.c_str(), path, number));
+  }
+  return file;
+}
+
+bool is_field_line(const ReadLine& line, std::initializer_list<std::string_view> keywords) {
+  return line.parts.kind == LineKind::field &&
+         std::find(keywords.begin(), keywords.end(), line.parts.keyword) != keywords.end();
+}
+
+bool is_flag_field_line(const ReadLine& line) {
+  return is_field_line(line, {"Libs", "Libs.private", "Cflags", "CFlags"});
+}
+
+const ReadLine* last_good_field_line(const std::vector<ReadLine>& lines,
+                                     std::initializer_list<std::string_view> keywords) {
+  const ReadLine* last = nullptr;
+  for (const ReadLine& line : lines) {
+    if (is_field_line(line, keywords) && !line.fatal_message) last = &line;
+  }
+  return last;
+}

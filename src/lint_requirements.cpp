@@ -1,0 +1,189 @@
+#include "lint_requirements.h"
+
+#include <deque>
+#include <filesystem>
+#include <set>
+#include <unordered_map>
+
+#include "diagnostics.h"
+#include "loader.h"
+#include "registry.h"
+#include "verify.h"
+
+namespace {
+
+// The lines of the fields whose lists are in effect (0 when there is none).
+struct FieldLines {
+  int requires_line = 0;
+  int requires_private_line = 0;
+  int conflicts_line = 0;
+};
+
+int line_number(const ReadLine* line) { return line ? line->number : 0; }
+
+FieldLines field_lines(const std::vector<ReadLine>& lines) {
+  return {line_number(last_good_field_line(lines, {"Requires"})),
+          line_number(last_good_field_line(lines, {"Requires.private"})),
+          line_number(last_good_field_line(lines, {"Conflicts"}))};
+}
+
+// One requirement entry and the package that it loaded.
+struct Loaded {
+  const Requirement* entry;
+  Package* package;
+  int line;
+};
+
+// Loads one entry as the loader does; a failure becomes a finding.
+Package* load_entry(const Package& package, const Requirement& entry, int line, FindingList& out) {
+  try {
+    ScopedFatalThrow throw_on_fatal;
+    if (Package* required = get_package(entry.name)) return required;
+    out.add(line, Check::missing_requirement,
+            without_line_end(requirement_not_found_message(entry.name, package.key)));
+  } catch (const FatalError& error) {
+    out.add(line, Check::broken_requirement, without_line_end(error.what()));
+  }
+  return nullptr;
+}
+
+void load_entries(Package& package, const std::vector<Requirement>& entries, int line,
+                  std::vector<Loaded>& loaded, FindingList& out) {
+  for (const Requirement& entry : entries) {
+    Package* required = load_entry(package, entry, line, out);
+    if (!required) continue;
+    package.requirements_by_name[entry.name] = &entry;
+    loaded.push_back({&entry, required, line});
+  }
+}
+
+// Public entries first, then private ones, as the loader links them.
+std::vector<Loaded> load_requirements(Package& package, const FieldLines& lines, FindingList& out) {
+  std::vector<Loaded> loaded;
+  load_entries(package, package.requires_specs, lines.requires_line, loaded, out);
+  std::size_t public_count = loaded.size();
+  load_entries(package, package.requires_private_specs, lines.requires_private_line, loaded, out);
+  for (std::size_t i = 0; i < loaded.size(); ++i) {
+    (i < public_count ? package.requires_ : package.requires_private).push_back(loaded[i].package);
+  }
+  package.requires_private.insert(package.requires_private.end(), package.requires_.begin(),
+                                  package.requires_.end());
+  return loaded;
+}
+
+bool is_public_entry(const Package& package, const Requirement* entry) {
+  const std::vector<Requirement>& entries = package.requires_specs;
+  return !entries.empty() && entry >= &entries.front() && entry <= &entries.back();
+}
+
+void check_versions(const Package& package, const FieldLines& lines, FindingList& out) {
+  std::set<const Requirement*> reported;
+  for (const Package* required : package.requires_private) {
+    auto entry = package.requirements_by_name.find(required->key);
+    if (entry == package.requirements_by_name.end()) continue;
+    auto message = version_mismatch_message(package, *required, *entry->second);
+    if (!message || !reported.insert(entry->second).second) continue;
+    int line =
+        is_public_entry(package, entry->second) ? lines.requires_line : lines.requires_private_line;
+    out.add(line, Check::version_mismatch, without_line_end(*message));
+  }
+}
+
+void check_conflicts(Package& package, const FieldLines& lines, FindingList& out) {
+  if (package.conflicts.empty()) return;
+  std::set<std::pair<const Requirement*, std::string>> reported;
+  for (const Package* candidate : requirement_closure(package)) {
+    for (const Requirement& conflict : package.conflicts) {
+      auto message = conflict_message(conflict, *candidate);
+      if (!message || !reported.insert({&conflict, candidate->key}).second) continue;
+      out.add(lines.conflicts_line, Check::conflict, without_line_end(*message));
+    }
+  }
+}
+
+// Whether member is the package being checked: the same record, or its
+// file reached by name through the index (the file system is asked only
+// when the file names agree).
+bool is_checked_package(const Package* member, const Package& package, const std::string& path) {
+  if (member == &package) return true;
+  const char* indexed = package_locations().lookup(member->key);
+  if (!indexed) return false;
+  if (indexed == path) return true;
+  namespace fs = std::filesystem;
+  std::error_code ignored;
+  return fs::path(indexed).filename() == fs::path(path).filename() &&
+         fs::equivalent(indexed, path, ignored);
+}
+
+// The shortest chain of requirements from start back to the package, as
+// keys, start first; empty when there is none.
+std::vector<std::string> chain_back(Package* start, const Package& package,
+                                    const std::string& path) {
+  std::unordered_map<Package*, Package*> reached_from{{start, nullptr}};
+  std::deque<Package*> queue{start};
+  while (!queue.empty()) {
+    Package* current = queue.front();
+    queue.pop_front();
+    if (is_checked_package(current, package, path)) {
+      std::vector<std::string> keys;
+      for (Package* step = current; step; step = reached_from[step])
+        keys.insert(keys.begin(), step->key);
+      return keys;
+    }
+    for (Package* next : current->requires_private) {
+      if (reached_from.emplace(next, current).second) queue.push_back(next);
+    }
+  }
+  return {};
+}
+
+void check_cycles(const Package& package, const std::vector<Loaded>& loaded,
+                  const std::string& path, FindingList& out) {
+  std::set<Package*> reported;
+  for (const Loaded& requirement : loaded) {
+    if (!reported.insert(requirement.package).second) continue;
+    std::vector<std::string> chain = chain_back(requirement.package, package, path);
+    if (chain.empty()) continue;
+    std::string message = "requirement cycle: " + package.key;
+    for (const std::string& key : chain) message += " -> " + key;
+    out.add(requirement.line, Check::requirement_cycle, message);
+  }
+}
+
+void check_required_twice(const Package& package, const FieldLines& lines, FindingList& out) {
+  std::set<std::string> public_names;
+  for (const Requirement& entry : package.requires_specs) public_names.insert(entry.name);
+  std::set<std::string> reported;
+  for (const Requirement& entry : package.requires_private_specs) {
+    if (!public_names.contains(entry.name) || !reported.insert(entry.name).second) continue;
+    out.add(lines.requires_private_line, Check::required_twice,
+            "'" + entry.name + "' is named in both Requires and Requires.private");
+  }
+}
+
+}  // namespace
+
+std::vector<Package*> requirement_closure(Package& package) {
+  std::set<Package*> seen;
+  std::vector<Package*> order;
+  std::vector<Package*> pending{&package};  // a stack; the next package to visit on top
+  while (!pending.empty()) {
+    Package* current = pending.back();
+    pending.pop_back();
+    if (!seen.insert(current).second) continue;
+    order.push_back(current);
+    const std::vector<Package*>& required = current->requires_private;
+    pending.insert(pending.end(), required.rbegin(), required.rend());
+  }
+  return order;
+}
+
+void check_requirements(const std::vector<ReadLine>& lines, Package& package,
+                        const std::string& path, FindingList& out) {
+  FieldLines field_line = field_lines(lines);
+  std::vector<Loaded> loaded = load_requirements(package, field_line, out);
+  check_versions(package, field_line, out);
+  check_conflicts(package, field_line, out);
+  check_cycles(package, loaded, path, out);
+  check_required_twice(package, field_line, out);
+}

@@ -1,0 +1,26 @@
+// quarnix-lint's checks of a package's requirements: each is loaded through
+// the registry as quarnix loads it, so that a requirement that cannot be
+// found, a required file that quarnix cannot load, an unmet version and a
+// conflict in the closure are reported at the line of the package's own
+// Requires, Requires.private or Conflicts field; requirement cycles that
+// lead back to the package and packages required twice are warnings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lint_line_checks.h"
+#include "lint_reader.h"
+#include "package.h"
+
+// The package and everything it requires, private requirements included,
+// each once, in the order of their first place in the dependency walk.
+// Unlike that walk it expands each package once, so its cost stays linear
+// where many paths lead to the same packages.
+std::vector<Package*> requirement_closure(Package& package);
+
+// package is cached under its key already, as the loader caches a package
+// before its requirements; path is its file. Fills the package's
+// requirement lists with the packages that loaded.
+void check_requirements(const std::vector<ReadLine>& lines, Package& package,
+                        const std::string& path, FindingList& out);

@@ -1,0 +1,157 @@
+#include "lint_run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <set>
+
+#include "cli.h"
+#include "lint_flag_checks.h"
+#include "lint_line_checks.h"
+#include "lint_reader.h"
+#include "lint_requirements.h"
+#include "loader.h"
+#include "platform.h"
+#include "process_state.h"
+#include "registry.h"
+#include "switches.h"
+
+namespace {
+
+// One package file to check, and the key quarnix would load it under.
+struct LintTarget {
+  std::string path;
+  std::string key;
+};
+
+// The state quarnix starts a request for --exists in: the environment read,
+// Requires and Requires.private followed, the search directories indexed.
+// Checking a file changes nothing of it but the packages loaded, which
+// forget_loaded_packages drops again before the next file.
+void start_up_as_for_exists() {
+  reset_process_state();
+  read_environment();
+  enable_requires_private();
+  package_init();
+}
+
+// An argument that names a file rather than a package.
+bool names_file(const std::string& argument) {
+  std::error_code ignored;
+  return ends_in_dotqx(argument) || std::filesystem::is_regular_file(argument, ignored);
+}
+
+// Like the key of a package named by its file; a path without the ".qx"
+// ending keeps its whole last part.
+std::string key_for_path(const std::string& path) {
+  if (ends_in_dotqx(path)) return package_key_for_file(path);
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash);
+}
+
+bool can_open(const char* path) { return FileHandle(fopen(path, "r")) != nullptr; }
+
+// A package name as quarnix finds it: its uninstalled variant when that is
+// indexed and can be read (unless QUARNIX_DISABLE_UNINSTALLED), else the
+// indexed file.
+std::optional<LintTarget> find_named(const std::string& name) {
+  if (!disable_uninstalled && !name_ends_in_uninstalled(name)) {
+    std::string variant = name + "-uninstalled";
+    const char* path = package_locations().lookup(variant);
+    if (path && can_open(path)) return LintTarget{path, variant};
+  }
+  if (const char* path = package_locations().lookup(name)) return LintTarget{path, name};
+  return std::nullopt;
+}
+
+std::vector<LintTarget> indexed_targets() {
+  std::vector<LintTarget> targets;
+  package_locations().for_each([&](const char* stem, const char* path) {
+    targets.push_back({path, stem});
+  });
+  std::sort(targets.begin(), targets.end(),
+            [](const LintTarget& a, const LintTarget& b) { return a.key < b.key; });
+  return targets;
+}
+
+// The files to check, each once; names that are not found become findings.
+std::vector<LintTarget> resolve_targets(const LintOptions& options, std::vector<Finding>& out) {
+  std::vector<LintTarget> targets;
+  if (options.all) targets = indexed_targets();
+  for (const std::string& argument : options.arguments) {
+    if (names_file(argument)) {
+      targets.push_back({argument, key_for_path(argument)});
+    } else if (std::optional<LintTarget> found = find_named(argument)) {
+      targets.push_back(*found);
+    } else if (argument != "quarnix") {  // the virtual package has no file to check
+      out.push_back({argument, 0, Check::package_not_found, "No package '" + argument + "' found"});
+    }
+  }
+  std::set<std::string> seen;
+  std::erase_if(targets,
+                [&](const LintTarget& target) { return !seen.insert(target.path).second; });
+  return targets;
+}
+
+// Sets what the loader sets on a package read from a file.
+void complete_package(Package& package, const LintTarget& target) {
+  package.key = target.key;
+  package.uninstalled = target.path.find("uninstalled.qx") != std::string::npos;
+  package.path_position = package_path_position(target.key);
+}
+
+void lint_target(const LintTarget& target, LinkerDirs& linker_dirs, std::vector<Finding>& all) {
+  forget_loaded_packages();
+  FindingList out{target.path, {}};
+  ReadFile file = read_for_lint(target.path);
+  if (!file.package) {
+    out.add(0, Check::unreadable_file, file.open_error);
+  } else {
+    complete_package(*file.package, target);
+    check_lines(file.lines, out);
+    check_flags(file.lines, *file.package, out);
+    check_required_fields(file.lines, *file.package, out);
+    Package* package = cache_package(std::move(file.package));
+    check_requirements(file.lines, *package, target.path, out);
+    check_libraries(file.lines, *package, linker_dirs, out);
+    check_unused_variables(file.lines, out);
+  }
+  all.insert(all.end(), out.findings.begin(), out.findings.end());
+}
+
+void write_report(const std::vector<Finding>& findings, OutputFormat format) {
+  std::string report =
+      format == OutputFormat::json ? findings_as_json(findings) : findings_as_text(findings);
+  fwrite(report.data(), 1, report.size(), stdout);
+  fflush(stdout);
+}
+
+}  // namespace
+
+std::vector<Finding> lint_packages(const LintOptions& options) {
+  std::vector<Finding> findings;
+  LinkerDirs linker_dirs;
+  start_up_as_for_exists();
+  for (const LintTarget& target : resolve_targets(options, findings)) {
+    lint_target(target, linker_dirs, findings);
+  }
+  reset_process_state();
+  sort_findings(findings);
+  return findings;
+}
+
+int lint_exit_status(const std::vector<Finding>& findings, bool werror) {
+  bool failed = std::any_of(findings.begin(), findings.end(), [&](const Finding& finding) {
+    return werror || check_info(finding.check).severity == Severity::error;
+  });
+  return failed ? 1 : 0;
+}
+
+int run_lint(int argc, char** argv) {
+  std::optional<LintOptions> options = parse_lint_command_line(argc, argv);
+  if (!options) return 2;
+  std::vector<Finding> findings = lint_packages(*options);
+  write_report(findings, options->format);
+  return lint_exit_status(findings, options->werror);
+}

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# A CMake project uses the installed package (find_package(Quarnix),
+# quarnix_check_modules with IMPORTED_TARGET, quarnix_get_variable) to build
+# and run a program against tiny, once shared and once STATIC, from a copy of
+# the installation in another place (the package is relocatable). Also: the
+# tool's own message for a REQUIRED package that is missing, QUIET, and the
+# cache that spares the tool unless the arguments or the search path change.
+#
+#   cmake_consumer.sh SOURCE_DIR PREFIX
+set -euo pipefail
+. "$(dirname "$0")/lib.sh"
+require_programs cc ninja readelf
+project=$1/tests/consumer/cmake_project installed=$2
+make_scratch
+
+# The moved tool's built-in search path still names the original prefix,
+# where tiny is installed.
+prefix=$scratch/moved
+cp -a "$installed" "$prefix"
+lib=$installed/lib
+
+# configure BUILD_DIR [CMAKE_ARGS...]: configures with a clean environment
+# apart from PATH, HOME and the log of the tool's runs.
+configure() {
+  local dir=$1
+  shift
+  env -i PATH="$PATH" HOME="$HOME" QUARNIX_LOG="$scratch/log" ${QUARNIX_PATH:+QUARNIX_PATH="$QUARNIX_PATH"} \
+    cmake -S "$project" -B "$dir" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" "$@"
+}
+
+result() { sed -n "s/^$2=//p" "$1/results.txt"; }
+
+tool_runs() { grep -c '^tiny >= 1.0$' "$scratch/log" || true; }
+
+check_build() {
+  local dir=$1
+  cmake --build "$dir" >/dev/null
+  expect_eq "output of the program ($dir)" "hello from tiny 5" "$("$dir/app")"
+}
+
+# Shared.
+shared=$scratch/shared
+output=$(configure "$shared")
+expect_contains "check message" "Checking for tiny >= 1.0 - found, version 1.2.3" "$output"
+case "$output" in *nosuchpackage*) fail "QUIET printed: $output" ;; esac
+expect_eq Quarnix_EXECUTABLE "$prefix/bin/quarnix" "$(result "$shared" Quarnix_EXECUTABLE)"
+expect_eq Quarnix_VERSION 0.28 "$(result "$shared" Quarnix_VERSION)"
+expect_eq TINY_FOUND TRUE "$(result "$shared" TINY_FOUND)"
+expect_eq TINY_VERSION 1.2.3 "$(result "$shared" TINY_VERSION)"
+greeting='-DTINY_GREETING="hello from tiny"'
+other="-include;$installed/include/tiny.h;$greeting"
+expect_eq TINY_CFLAGS "$other;-I$installed/include" "$(result "$shared" TINY_CFLAGS)"
+expect_eq TINY_INCLUDE_DIRS "$installed/include" "$(result "$shared" TINY_INCLUDE_DIRS)"
+expect_eq TINY_CFLAGS_OTHER "$other" "$(result "$shared" TINY_CFLAGS_OTHER)"
+expect_eq TINY_LDFLAGS "-L$lib;-ltiny;-Wl,-rpath,$lib" "$(result "$shared" TINY_LDFLAGS)"
+expect_eq TINY_LIBRARY_DIRS "$lib" "$(result "$shared" TINY_LIBRARY_DIRS)"
+expect_eq TINY_LIBRARIES tiny "$(result "$shared" TINY_LIBRARIES)"
+expect_eq TINY_LDFLAGS_OTHER "-Wl,-rpath,$lib" "$(result "$shared" TINY_LDFLAGS_OTHER)"
+expect_eq ABSENT_FOUND FALSE "$(result "$shared" ABSENT_FOUND)"
+expect_eq ABSENT_CFLAGS "" "$(result "$shared" ABSENT_CFLAGS)"
+expect_eq "quarnix_get_variable" "$lib" "$(result "$shared" tiny_libdir)"
+expect_eq "quarnix_get_variable of an undefined variable" "" "$(result "$shared" no_value)"
+expect_eq "target include directories" "$installed/include" \
+  "$(result "$shared" INTERFACE_INCLUDE_DIRECTORIES)"
+# The option and its argument stay one, whatever options other targets add.
+expect_eq "target compile options" "SHELL:-include \"$installed/include/tiny.h\";$greeting" \
+  "$(result "$shared" INTERFACE_COMPILE_OPTIONS)"
+expect_eq "target libraries" "$lib/libtiny.so" "$(result "$shared" INTERFACE_LINK_LIBRARIES)"
+expect_eq "target link options" "-Wl,-rpath,$lib" "$(result "$shared" INTERFACE_LINK_OPTIONS)"
+check_build "$shared"
+readelf -d "$shared/app" | grep -q 'NEEDED.*libtiny\.so' || fail "the shared program does not load libtiny.so"
+
+# The tool runs again only when the arguments or the search path change.
+runs=$(tool_runs)
+[ "$runs" -gt 0 ] || fail "the tool was not run for tiny"
+configure "$shared" >/dev/null
+expect_eq "runs of the tool after configuring again" "$runs" "$(tool_runs)"
+mkdir "$scratch/newer"
+sed 's/^Version: .*/Version: 2.0/' "$installed/lib/quarnix/tiny.qx" >"$scratch/newer/tiny.qx"
+QUARNIX_PATH=$scratch/newer configure "$shared" >/dev/null
+[ "$(tool_runs)" -gt "$runs" ] || fail "the tool did not run again for a new QUARNIX_PATH"
+expect_eq "TINY_VERSION from the new search path" 2.0 "$(result "$shared" TINY_VERSION)"
+
+# Static: the archive, and the private libraries it needs.
+static=$scratch/static
+configure "$static" -DUSE_STATIC=ON >/dev/null
+expect_eq "static TINY_LIBRARIES" "tiny;m" "$(result "$static" TINY_LIBRARIES)"
+expect_eq "static target libraries" "$lib/libtiny.a;m" "$(result "$static" INTERFACE_LINK_LIBRARIES)"
+check_build "$static"
+if readelf -d "$static/app" | grep -q 'NEEDED.*libtiny'; then
+  fail "the static program loads libtiny"
+fi
+
+# A REQUIRED package that is missing fails with the tool's own message.
+expected_message=$(env -i "$prefix/bin/quarnix" --print-errors --exists "nosuchpackage >= 2" 2>&1 || true)
+[ -n "$expected_message" ] || fail "the tool printed no message for a missing package"
+if output=$(configure "$scratch/missing" -DREQUIRE_MISSING=ON 2>&1); then
+  fail "configuring with a missing REQUIRED package succeeded"
+fi
+# CMake indents each line of the message.
+while IFS= read -r line; do
+  expect_contains "message for a missing REQUIRED package" "$line" "$output"
+done <<<"$expected_message"

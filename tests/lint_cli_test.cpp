@@ -1,0 +1,560 @@
+// quarnix-lint through the built binary: one small package file per check
+// with the exact finding it gives, a file with many mistakes, the example
+// packages, the JSON form, the exit statuses and how arguments are found.
+//
+// Every table row is also run through quarnix --exists --static: the
+// checker finds an error exactly when quarnix fails on the file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Args = std::vector<std::string>;
+using Env = std::vector<std::string>;
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+// text with every "{D}" replaced by the scratch directory.
+std::string with_dir(std::string text, const std::string& dir) {
+  for (std::size_t at = 0; (at = text.find("{D}", at)) != std::string::npos; at += dir.size()) {
+    text.replace(at, 3, dir);
+  }
+  return text;
+}
+
+// The search path is the scratch directory alone; the compiler cannot be run
+// unless a case names one, so that -l lookups depend on nothing installed.
+Env base_env(const TempDir& dir) {
+  return {"QUARNIX_PATH=" + dir.path(), "QUARNIX_LIBDIR=", "CC=/nonexistent/cc"};
+}
+
+Env joined(Env env, const Env& more, const TempDir& dir) {
+  for (const std::string& entry : more) env.push_back(with_dir(entry, dir.path()));
+  return env;
+}
+
+RunResult lint(const Args& args, const Env& env, const TempDir& dir) {
+  RunOptions options;
+  options.program = QUARNIX_LINT_BINARY;
+  options.timeout_seconds = 30;
+  return run_quarnix(args, env, dir.path(), options);
+}
+
+// A compiler that reports only dir/syslib as the linker's default directory.
+void write_fake_compiler(const TempDir& dir) {
+  std::string path = dir.write(
+      "cc", "#!/bin/sh\necho 'install: /x/'\necho 'libraries: =" + dir.path() + "/syslib'\n");
+  fs::permissions(path, fs::perms::owner_all);
+  dir.mkdir("syslib");
+}
+
+const std::string header = "Name: a\nVersion: 1\nDescription: d\n";
+
+struct LintCase {
+  const char* name;
+  std::string file;      // a.qx, after {D} is replaced by the scratch directory
+  Files others = {};     // more files; a name ending in '/' makes a directory
+  Env env = {};          // more environment entries; "CC={D}/cc" installs the fake compiler
+  std::string expected;  // standard output
+  Args args = {"a.qx"};
+};
+
+void PrintTo(const LintCase& c, std::ostream* os) { *os << c.name; }
+
+void set_up(const LintCase& row, const TempDir& dir) {
+  if (!row.file.empty()) dir.write("a.qx", with_dir(row.file, dir.path()));
+  for (const auto& [name, content] : row.others) {
+    if (name.ends_with('/')) {
+      dir.mkdir(name);
+    } else {
+      dir.write(name, with_dir(content, dir.path()));
+    }
+  }
+  for (const std::string& entry : row.env) {
+    if (entry == "CC={D}/cc") write_fake_compiler(dir);
+  }
+}
+
+class Checks : public testing::TestWithParam<LintCase> {};
+
+TEST_P(Checks, GiveTheirFindingAndQuarnixsVerdict) {
+  const LintCase& row = GetParam();
+  TempDir dir;
+  set_up(row, dir);
+  Env env = joined(base_env(dir), row.env, dir);
+  RunResult result = lint(row.args, env, dir);
+  EXPECT_EQ(result.out, with_dir(row.expected, dir.path()));
+  EXPECT_EQ(result.err, "");
+  bool has_error = result.out.find(": error: ") != std::string::npos;
+  EXPECT_EQ(result.status, has_error ? 1 : 0);
+
+  Args exists = {"--exists", "--static"};
+  exists.insert(exists.end(), row.args.begin(), row.args.end());
+  EXPECT_EQ(run_quarnix(exists, env, dir.path()).status, has_error ? 1 : 0);
+}
+
+const Files b_version_1_5 = {{"b.qx", "Name: b\nVersion: 1.5\nDescription: b\n"}};
+const Files b_requires_a = {{"b.qx", "Name: b\nVersion: 1\nDescription: b\nRequires: a\n"}};
+const Files libraries = {
+    {"lib/libhere.so", ""}, {"syslib/libsys.a", ""}, {"syslib/libexact.so.1", ""}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Lint, Checks,
+    testing::Values(
+        LintCase{"UndefinedVariable",
+                 header + "Libs: -L${libdir}\n",
+                 {},
+                 {},
+                 "a.qx:4: error: Variable 'libdir' not defined in 'a.qx' [undefined-variable]\n"},
+        LintCase{"DuplicateVariable",
+                 header + "x=1\nx=2\nCflags: -D${x}\n",
+                 {},
+                 {},
+                 "a.qx:5: error: Duplicate definition of variable 'x' in 'a.qx' "
+                 "[duplicate-variable]\n"},
+        LintCase{"RepeatedField",
+                 header + "Version: 2\n",
+                 {},
+                 {},
+                 "a.qx:4: error: Version field occurs twice in 'a.qx' [repeated-field]\n"},
+        LintCase{"RepeatedCflagsInItsOtherSpelling",
+                 header + "Cflags: -DA\nCFlags: -DB\n",
+                 {},
+                 {},
+                 "a.qx:5: error: Cflags field occurs twice in 'a.qx' [repeated-field]\n"},
+        LintCase{"RepeatedLibsPrivate",
+                 header + "Libs.private: -lm\nLibs.private: -ldl\n",
+                 {},
+                 {},
+                 "a.qx:5: error: Libs.private field occurs twice in 'a.qx' [repeated-field]\n"},
+        LintCase{"BadRequirementList",
+                 header + "Requires: quarnix >=\n",
+                 {},
+                 {},
+                 "a.qx:4: error: Comparison operator but no version after package name "
+                 "'quarnix' in file 'a.qx' [bad-requirement-list]\n"},
+        LintCase{"BadFlagField",
+                 header + "Libs: -lm 'x\n",
+                 {},
+                 {},
+                 "a.qx:4: error: Couldn't parse Libs field into an argument vector: Text ended "
+                 "before matching quote was found for '. (The text was \xe2\x80\x9c-lm "
+                 "'x\xe2\x80\x9d) [bad-flag-field]\n"},
+        LintCase{"MissingField",
+                 "Name: a\nVersion: 1\n",
+                 {},
+                 {},
+                 "a.qx:0: error: Package 'a' has no Description: field [missing-field]\n"},
+        LintCase{"MissingRequirement",
+                 header + "Requires: nowhere\n",
+                 {},
+                 {},
+                 "a.qx:4: error: Package 'nowhere', required by 'a', not found "
+                 "[missing-requirement]\n"},
+        LintCase{"BrokenRequirement",
+                 header + "Requires: b\n",
+                 {{"b.qx", "Name: b\nVersion: 1\n"}},
+                 {},
+                 "a.qx:4: error: Package 'b' has no Description: field [broken-requirement]\n"},
+        LintCase{"BrokenThroughAPrivateRequirementOfARequirement",
+                 header + "Requires: b\n",
+                 {{"b.qx", "Name: b\nVersion: 1\nDescription: b\nRequires.private: nowhere\n"}},
+                 {},
+                 "a.qx:4: error: Package 'nowhere', required by 'b', not found "
+                 "[broken-requirement]\n"},
+        LintCase{"VersionMismatch",
+                 header + "Requires.private: b >= 2\n",
+                 b_version_1_5,
+                 {},
+                 "a.qx:4: error: Package 'a' requires 'b >= 2' but version of b is 1.5 "
+                 "[version-mismatch]\n"},
+        LintCase{"Conflict",
+                 header + "Requires: b\nConflicts: b < 2\n",
+                 b_version_1_5,
+                 {},
+                 "a.qx:5: error: Version 1.5 of b creates a conflict.\n"
+                 "(b < 2 conflicts with a 1) [conflict]\n"},
+        LintCase{"ConflictsInTheOrderOfTheDependencyWalk",
+                 header + "Requires: b c\nConflicts: c, b\n",
+                 {{"b.qx", "Name: b\nVersion: 1\nDescription: b\nRequires: c\n"},
+                  {"c.qx", "Name: c\nVersion: 1\nDescription: c\n"}},
+                 {},
+                 "a.qx:5: error: Version 1 of b creates a conflict.\n"
+                 "(b (any) (any) conflicts with a 1) [conflict]\n"
+                 "a.qx:5: error: Version 1 of c creates a conflict.\n"
+                 "(c (any) (any) conflicts with a 1) [conflict]\n"},
+        LintCase{"UnknownKeywordWithSuggestion",
+                 header + "Requries: quarnix\n",
+                 {},
+                 {},
+                 "a.qx:4: warning: unknown keyword 'Requries' (did you mean 'Requires'?) "
+                 "[unknown-keyword]\n"},
+        LintCase{"UnknownKeywordInTheWrongCase",
+                 header + "requires.private: quarnix\n",
+                 {},
+                 {},
+                 "a.qx:4: warning: unknown keyword 'requires.private' (did you mean "
+                 "'Requires.private'?) [unknown-keyword]\n"},
+        LintCase{"UnknownKeywordWithoutSuggestion",
+                 header + "Homepage: http://x/\n",
+                 {},
+                 {},
+                 "a.qx:4: warning: unknown keyword 'Homepage' [unknown-keyword]\n"},
+        LintCase{"IgnoredLine",
+                 header + "Requires-private: quarnix\n",
+                 {},
+                 {},
+                 "a.qx:4: warning: line is neither a field ('Keyword: value') nor a variable "
+                 "('name=value'); it is ignored [ignored-line]\n"},
+        LintCase{"OverriddenField",
+                 header + "Requires: quarnix\nRequires: quarnix >= 0.1\n",
+                 {},
+                 {},
+                 "a.qx:5: warning: Requires given again: this line replaces the list of line 4 "
+                 "[overridden-field]\n"},
+        LintCase{"EmptyFlagField",
+                 header + "Libs:\n",
+                 {},
+                 {},
+                 "a.qx:4: warning: empty Libs field [empty-flag-field]\n"},
+        LintCase{"LinkerFlagInCflags",
+                 header + "Cflags: -DA -lm\n",
+                 {},
+                 {},
+                 "a.qx:4: warning: linker flag '-lm' in Cflags [linker-flag-in-cflags]\n"},
+        LintCase{"CompilerFlagInLibs",
+                 header + "Libs.private: -DA\n",
+                 {},
+                 {},
+                 "a.qx:4: warning: compiler flag '-DA' in Libs.private "
+                 "[compiler-flag-in-libs]\n"},
+        LintCase{"SystemIncludeDirectory",
+                 header + "Cflags: -I/usr/include\n",
+                 {},
+                 {},
+                 "a.qx:4: warning: '-I/usr/include' names a system include directory, which "
+                 "quarnix drops [system-directory]\n"},
+        LintCase{"SystemLibraryDirectoryFromTheEnvironment",
+                 header + "Libs: -L{D}/sys\n",
+                 {{"sys/", ""}},
+                 {"QUARNIX_SYSTEM_LIBRARY_PATH=/x:{D}/sys"},
+                 "a.qx:4: warning: '-L{D}/sys' names a system library directory, which quarnix "
+                 "drops [system-directory]\n"},
+        LintCase{"SystemDirectoryKeptWhenAllowed",
+                 header + "Libs: -L{D}/sys\n",
+                 {{"sys/", ""}},
+                 {"QUARNIX_SYSTEM_LIBRARY_PATH={D}/sys", "QUARNIX_ALLOW_SYSTEM_LIBS="},
+                 ""},
+        LintCase{"MissingDirectory",
+                 header + "Cflags: -I{D}/include\n",
+                 {},
+                 {},
+                 "a.qx:4: warning: include directory '{D}/include' does not exist "
+                 "[missing-directory]\n"},
+        LintCase{"MissingDirectoryUnderTheSysroot",
+                 header + "Cflags: -I/inc\nLibs: -L/lib2\n",
+                 {{"root/inc/", ""}},
+                 {"QUARNIX_SYSROOT_DIR={D}/root"},
+                 "a.qx:5: warning: library directory '{D}/root/lib2' does not exist "
+                 "[missing-directory]\n"},
+        LintCase{"DirectoryWithABlank",
+                 header + "Cflags: '-I{D}/my dir' '-I{D}/no dir'\n",
+                 {{"my dir/", ""}},
+                 {},
+                 "a.qx:4: warning: include directory '{D}/no dir' does not exist "
+                 "[missing-directory]\n"},
+        LintCase{"LibraryNotFound",
+                 header + "Libs: -L{D}/lib -lhere -lsys -l:libexact.so.1 -lnowhere\n",
+                 libraries,
+                 {"CC={D}/cc"},
+                 "a.qx:4: warning: library '-lnowhere' not found: no libnowhere.so or "
+                 "libnowhere.a in the -L directories or the linker's default directories "
+                 "[library-not-found]\n"},
+        LintCase{"ExactLibraryFileNotFound",
+                 header + "Libs: -l:libexact.so.2\n",
+                 libraries,
+                 {"CC={D}/cc"},
+                 "a.qx:4: warning: library '-l:libexact.so.2' not found: no libexact.so.2 in "
+                 "the -L directories or the linker's default directories [library-not-found]\n"},
+        LintCase{"LibraryInTheDirectoryOfARequirement",
+                 header + "Requires: b\nLibs: -lb\n",
+                 {{"b.qx", "Name: b\nVersion: 1\nDescription: b\nLibs: -L{D}/blib -lb\n"},
+                  {"blib/libb.so", ""}},
+                 {"CC={D}/cc"},
+                 ""},
+        LintCase{"LibraryCheckSkippedWithoutACompiler", header + "Libs: -lnowhere\n", {}, {}, ""},
+        LintCase{"RequirementCycle",
+                 header + "Requires: b\n",
+                 b_requires_a,
+                 {},
+                 "a.qx:4: warning: requirement cycle: a -> b -> a [requirement-cycle]\n"},
+        LintCase{"CycleBackToAFileNamedByItsPath",
+                 header + "Requires: b\n",
+                 b_requires_a,
+                 {},
+                 "./a.qx:4: warning: requirement cycle: /a -> b -> a [requirement-cycle]\n",
+                 {"./a.qx"}},
+        LintCase{"RequiresItself",
+                 header + "Requires.private: a\n",
+                 {},
+                 {},
+                 "a.qx:4: warning: requirement cycle: a -> a [requirement-cycle]\n"},
+        LintCase{"RequiredTwice",
+                 header + "Requires: quarnix\nRequires.private: quarnix\n",
+                 {},
+                 {},
+                 "a.qx:5: warning: 'quarnix' is named in both Requires and Requires.private "
+                 "[required-twice]\n"},
+        LintCase{"UnusedVariable",
+                 header + "x=1\n",
+                 {},
+                 {},
+                 "a.qx:4: warning: variable 'x' is defined but never used [unused-variable]\n"},
+        LintCase{"EscapedDollarIsNoReference",
+                 header + "x=1\nCflags: -DY=$${x}\n",
+                 {},
+                 {},
+                 "a.qx:4: warning: variable 'x' is defined but never used [unused-variable]\n"},
+        LintCase{"UsedThroughALaterVariable", header + "x=1\ny=${x}\nCflags: -D${y}\n", {}, {}, ""},
+        LintCase{"HiddenByAGlobalVariable",
+                 header + "qx_top_builddir=/b\nCflags: -DB=${qx_top_builddir}\n",
+                 {},
+                 {},
+                 "a.qx:4: warning: variable 'qx_top_builddir' is defined but never used: the "
+                 "global variable of that name hides it [unused-variable]\n"},
+        LintCase{"UnreadableFile",
+                 "",
+                 {},
+                 {},
+                 "missing.qx:0: error: Failed to open 'missing.qx': No such file or directory "
+                 "[unreadable-file]\n",
+                 {"missing.qx"}},
+        LintCase{"PackageNotFound",
+                 "",
+                 {},
+                 {},
+                 "nosuch:0: error: No package 'nosuch' found [package-not-found]\n",
+                 {"nosuch"}}),
+    [](const testing::TestParamInfo<LintCase>& info) { return info.param.name; });
+
+TEST(Lint, ReportsEveryMistakeOfAFileInLineOrder) {
+  TempDir dir;
+  // CR LF, a lone CR and LF CR line ends, and a continued Libs line.
+  dir.write("m.qx", with_dir("prefix={D}/m\r\n"
+                             "Name: m\r\n"
+                             "Version: 1\r\n"
+                             "Requries: quarnix\r\n"
+                             "Libs: -L${prefix}/lib \\\r\n"
+                             "  -lm -DX\r\n"
+                             "Cflags: -I${nope}\r\n"
+                             "\r\n"
+                             "Version: 2\r\n"
+                             "unused=1\r"
+                             "Libs.private:\n\r",
+                             dir.path()));
+  RunResult result = lint({"m.qx"}, base_env(dir), dir);
+  EXPECT_EQ(result.out,
+            with_dir("m.qx:0: error: Package 'm' has no Description: field [missing-field]\n"
+                     "m.qx:4: warning: unknown keyword 'Requries' (did you mean 'Requires'?) "
+                     "[unknown-keyword]\n"
+                     "m.qx:5: warning: compiler flag '-DX' in Libs [compiler-flag-in-libs]\n"
+                     "m.qx:5: warning: library directory '{D}/m/lib' does not exist "
+                     "[missing-directory]\n"
+                     "m.qx:7: error: Variable 'nope' not defined in 'm.qx' [undefined-variable]\n"
+                     "m.qx:9: error: Version field occurs twice in 'm.qx' [repeated-field]\n"
+                     "m.qx:10: warning: variable 'unused' is defined but never used "
+                     "[unused-variable]\n"
+                     "m.qx:11: warning: empty Libs.private field [empty-flag-field]\n",
+                     dir.path()));
+  EXPECT_EQ(result.status, 1);
+}
+
+TEST(Lint, ExamplePackagesHaveNoError) {
+  TempDir dir;
+  Env env = {"QUARNIX_PATH=" QUARNIX_SOURCE_DIR "/examples",
+             "QUARNIX_LIBDIR=", "CC=/nonexistent/cc"};
+  RunResult result = lint({"--all"}, env, dir);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  ASSERT_NE(result.out, "");
+  std::size_t start = 0;
+  while (start < result.out.size()) {
+    std::size_t end = result.out.find('\n', start);
+    std::string line = result.out.substr(start, end - start);
+    EXPECT_TRUE(line.ends_with("[missing-directory]") || line.ends_with("[unused-variable]"))
+        << line;
+    EXPECT_NE(line.find(": warning: "), std::string::npos) << line;
+    start = end + 1;
+  }
+  for (const char* name : {"colorm", "imagekit", "thumbnailer", "zlite"}) {
+    EXPECT_NE(result.out.find(std::string("/examples/") + name + ".qx:"), std::string::npos)
+        << name;
+  }
+}
+
+// Files that require each other, some broken: a requirement loaded while
+// checking one file must not carry over into the next.
+const Files entangled = {
+    {"a.qx", "Name: a\nVersion: 1\nDescription: d\nRequires: b\nx=1\n"},
+    {"b.qx", "Name: b\nVersion: 1\nRequires: c\n"},
+    {"c.qx", "Name: c\nVersion: 1\nDescription: d\nRequires: a >= 2, d\n"},
+    {"d.qx", "Name: d\nVersion: 1\nDescription: d\nConflicts: e\nRequires.private: e\n"},
+    {"e.qx", "Name: e\nVersion: 1\nDescription: d\nRequires: d\nLibs: -DE\n"},
+    {"f.qx", "Name: f\nVersion: 1\nDescription: d\nRequires: f, a\nRequries: x\n"},
+};
+
+TEST(Lint, AllInOneProcessGivesWhatEachFileGivesAlone) {
+  TempDir dir;
+  for (const auto& [name, content] : entangled) dir.write(name, content);
+  Env env = base_env(dir);
+  env.push_back("QUARNIX_DISABLE_UNINSTALLED=");
+  std::string one_by_one;
+  for (const auto& [name, content] : entangled) {
+    one_by_one += lint({name.substr(0, name.size() - 3)}, env, dir).out;
+  }
+  RunResult all = lint({"--all"}, env, dir);
+  EXPECT_EQ(all.out, one_by_one);
+  EXPECT_NE(all.out.find("[conflict]"), std::string::npos);
+  EXPECT_NE(all.out.find("[broken-requirement]"), std::string::npos);
+  EXPECT_NE(all.out.find("[requirement-cycle]"), std::string::npos);
+}
+
+TEST(Lint, JsonFormEscapesQuotesLineEndsAndBytesThatAreNotUtf8) {
+  TempDir dir;
+  dir.write("a.qx", header + "Cflags: -D${caf\xe9}\nLibs: -L${\"q\"}\nConflicts: a\n");
+  RunResult result = lint({"--format=json", "a.qx"}, base_env(dir), dir);
+  EXPECT_EQ(result.out,
+            "[\n"
+            "  {\"file\": \"a.qx\", \"line\": 4, \"severity\": \"error\", \"check\": "
+            "\"undefined-variable\", \"message\": \"Variable 'caf\\u00e9' not defined in "
+            "'a.qx'\"},\n"
+            "  {\"file\": \"a.qx\", \"line\": 5, \"severity\": \"error\", \"check\": "
+            "\"undefined-variable\", \"message\": \"Variable '\\\"q\\\"' not defined in "
+            "'a.qx'\"},\n"
+            "  {\"file\": \"a.qx\", \"line\": 6, \"severity\": \"error\", \"check\": "
+            "\"conflict\", \"message\": \"Version 1 of a creates a conflict.\\n(a (any) (any) "
+            "conflicts with a 1)\"}\n"
+            "]\n");
+  EXPECT_EQ(result.status, 1);
+  dir.write("clean.qx", header);
+  EXPECT_EQ(lint({"--format", "json", "clean.qx"}, base_env(dir), dir).out, "[]\n");
+}
+
+struct StatusCase {
+  const char* name;
+  Args args;
+  int status;
+  std::string err;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+
+class ExitStatus : public testing::TestWithParam<StatusCase> {};
+
+TEST_P(ExitStatus, SaysWhetherAnErrorWasFound) {
+  TempDir dir;
+  dir.write("clean.qx", header);
+  dir.write("warned.qx", header + "x=1\n");
+  dir.write("broken.qx", header + "Version: 2\n");
+  RunResult result = lint(GetParam().args, base_env(dir), dir);
+  EXPECT_EQ(result.status, GetParam().status);
+  EXPECT_EQ(result.err, GetParam().err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lint, ExitStatus,
+    testing::Values(
+        StatusCase{"Clean", {"clean.qx"}, 0, ""}, StatusCase{"WarningsOnly", {"warned.qx"}, 0, ""},
+        StatusCase{"AnError", {"clean.qx", "broken.qx"}, 1, ""},
+        StatusCase{"WarningsWithWerror", {"--werror", "warned.qx"}, 1, ""},
+        StatusCase{"CleanWithWerror", {"--werror", "clean.qx"}, 0, ""},
+        StatusCase{"UnknownOption", {"--bogus", "clean.qx"}, 2, "Unknown option --bogus\n"},
+        StatusCase{"NoArguments",
+                   {},
+                   2,
+                   "No package files or package names given (use --all for every package)\n"},
+        StatusCase{"BadFormat",
+                   {"--format=xml", "clean.qx"},
+                   2,
+                   "Unknown format 'xml' for --format (use text or json)\n"},
+        StatusCase{
+            "FormatWithoutValue", {"clean.qx", "--format"}, 2, "Missing argument for --format\n"}),
+    [](const testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
+
+// A package file with one distinct warning, to see which file was checked.
+std::string marked(const std::string& mark) { return header + mark + "=1\n"; }
+
+// Writes each file (the first of a pair) marked with the second.
+void write_marked(const TempDir& dir, const Files& files) {
+  for (const auto& [path, mark] : files) dir.write(path, marked(mark));
+}
+
+// The finding a marked file gives.
+std::string mark_found(const std::string& path, const std::string& mark) {
+  return path + ":4: warning: variable '" + mark +
+         "' is defined but never used [unused-variable]\n";
+}
+
+TEST(Arguments, PackageNamesAreFoundAsQuarnixFindsThem) {
+  TempDir dir;
+  write_marked(dir, {{"one/a.qx", "one"},
+                     {"two/a.qx", "two"},
+                     {"two/b.qx", "b"},
+                     {"two/b-uninstalled.qx", "b_uninstalled"}});
+  Env env = {"QUARNIX_PATH=" + dir.path() + "/one", "QUARNIX_LIBDIR=" + dir.path() + "/two",
+             "CC=/nonexistent/cc"};
+  EXPECT_EQ(lint({"a", "b"}, env, dir).out,
+            mark_found(dir / "one/a.qx", "one") +
+                mark_found(dir / "two/b-uninstalled.qx", "b_uninstalled"));
+  env.push_back("QUARNIX_DISABLE_UNINSTALLED=");
+  EXPECT_EQ(lint({"b"}, env, dir).out, mark_found(dir / "two/b.qx", "b"));
+}
+
+TEST(Arguments, TheVirtualPackageHasNoFileToCheck) {
+  TempDir dir;
+  RunResult result = lint({"quarnix"}, base_env(dir), dir);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST(Arguments, AllChecksEveryIndexedFileOnceInPathOrder) {
+  TempDir dir;
+  write_marked(dir, {{"p/b.qx", "b"},
+                     {"p/a.qx", "a"},
+                     {"p/a-uninstalled.qx", "a_uninstalled"},
+                     {"q/a.qx", "shadowed"}});
+  Env env = {"QUARNIX_PATH=" + dir.path() + "/p:" + dir.path() + "/q",
+             "QUARNIX_LIBDIR=", "CC=/nonexistent/cc"};
+  EXPECT_EQ(lint({"--all", "a", dir / "p/b.qx"}, env, dir).out,
+            mark_found(dir / "p/a-uninstalled.qx", "a_uninstalled") +
+                mark_found(dir / "p/a.qx", "a") + mark_found(dir / "p/b.qx", "b"));
+}
+
+TEST(Arguments, FindingsOfARequiredFileOnlyWhenItIsNamed) {
+  TempDir dir;
+  dir.write("a.qx", header + "Requires: b\n");
+  dir.write("b.qx", "Name: b\nVersion: 1\nDescription: b\nHomepage: x\n");
+  EXPECT_EQ(lint({"a.qx"}, base_env(dir), dir).out, "");
+  EXPECT_EQ(lint({"a.qx", "b.qx"}, base_env(dir), dir).out,
+            "b.qx:4: warning: unknown keyword 'Homepage' [unknown-keyword]\n");
+}
+
+TEST(Arguments, AFileNamedByItsPathIsKeyedAsQuarnixKeysIt) {
+  TempDir dir;
+  dir.write("sub/a.qx", "Version: 1\nDescription: d\n");
+  dir.write("sub/plain", "Version: 1\nDescription: d\n");
+  RunResult result = lint({"sub/a.qx", "sub/plain"}, base_env(dir), dir);
+  EXPECT_EQ(result.out,
+            "sub/a.qx:0: error: Package '/a' has no Name: field [missing-field]\n"
+            "sub/plain:0: error: Package '/plain' has no Name: field [missing-field]\n");
+}
+
+}  // namespace
