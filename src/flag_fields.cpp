@@ -2,8 +2,11 @@
 
 #include <glib.h>
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
+#include "byte_search.h"
 #include "diagnostics.h"
 #include "line_reader.h"
 #include "package.h"
@@ -11,40 +14,65 @@
 
 namespace {
 
-bool needs_escape(unsigned char c) {
+constexpr bool escaped_byte(unsigned char c) {
   return (c >= 0x01 && c <= 0x23) || (c >= 0x25 && c <= 0x27) || c == 0x2A || c == 0x3B ||
          c == 0x3C || c == 0x3E || c == 0x3F || (c >= 0x5B && c <= 0x5D) || c == 0x60 ||
          (c >= 0x7B && c <= 0x7D) || c >= 0x7F;
 }
 
-// The bytes that give a value more than plain word splitting: quotes,
-// backslashes and the comment sign (and a NUL, where GLib's text ends).
-bool has_shell_syntax(std::string_view value) {
-  for (char c : value) {
-    if (c == '\'' || c == '"' || c == '\\' || c == '#' || c == '\0') return true;
-  }
-  return false;
-}
+constexpr std::array<bool, 256> needs_escape = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = escaped_byte(static_cast<unsigned char>(c));
+  return table;
+}();
 
 bool is_word_break(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-// The value's words as the shell would split them; field names the field in
-// the message when the value cannot be split.
-std::vector<std::string> split_arguments(const Package& package, std::string_view raw,
-                                         const std::string& path, const char* field) {
-  std::string value = trim_and_sub(package, raw, path);
-  std::vector<std::string> arguments;
-  if (value.empty()) return arguments;
-  if (!split_shell_words(value, arguments)) {
-    fatal(FatalChannel::verbose_error, "Couldn't parse %s field into an argument vector: %s\n",
-          field, arguments.empty() ? "unknown" : arguments.front().c_str());
+// The words of a value without shell syntax into words, split at blanks,
+// tabs and line feeds; none when the value has shell syntax (quotes,
+// backslashes, the comment sign, or a NUL, where GLib's text ends) or no
+// word at all.
+void plain_words(std::string_view value, std::vector<std::string_view>& words) {
+  words.clear();
+  const char* end = value.data() + value.size();
+  if (find_byte<'\'', '"', '\\', '#', '\0'>(value.data(), end) != end) return;
+  for (const char* at = value.data(); at != end;) {
+    if (is_word_break(*at)) {
+      ++at;
+      continue;
+    }
+    const char* word_end = find_byte<' ', '\t', '\n'>(at, end);
+    words.emplace_back(at, word_end - at);
+    at = word_end;
   }
-  return arguments;
+}
+
+// Splits a field's substituted value as the shell would and hands the words
+// to add; field names the field in the message when the value cannot be split.
+template <typename Add>
+void split_arguments(const Package& package, std::string_view raw, const std::string& path,
+                     const char* field, Add add) {
+  // The flags copy what they keep; the buffers keep their storage.
+  static std::string value;
+  static std::vector<std::string_view> words;
+  trim_and_sub_into(package, raw, path, value);
+  if (value.empty()) return;
+  plain_words(value, words);
+  std::vector<std::string> shell_words;
+  if (words.empty()) {
+    if (!split_shell_words(value, shell_words)) {
+      fatal(FatalChannel::verbose_error, "Couldn't parse %s field into an argument vector: %s\n",
+            field, shell_words.empty() ? "unknown" : shell_words.front().c_str());
+    }
+    words.assign(shell_words.begin(), shell_words.end());
+  }
+  add(words);
 }
 
 std::string prepare(std::string_view argument) { return strdup_escape_shell(trim_view(argument)); }
 
-void add_libs_flags(Package& package, const std::vector<std::string>& arguments) {
+void add_libs_flags(Package& package, const std::vector<std::string_view>& arguments) {
+  package.libs.reserve(package.libs.size() + arguments.size());
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string arg = prepare(arguments[i]);
     if (arg.starts_with("-l") && !arg.starts_with("-lib:")) {
@@ -59,7 +87,8 @@ void add_libs_flags(Package& package, const std::vector<std::string>& arguments)
   }
 }
 
-void add_cflags_flags(Package& package, const std::vector<std::string>& arguments) {
+void add_cflags_flags(Package& package, const std::vector<std::string_view>& arguments) {
+  package.cflags.reserve(package.cflags.size() + arguments.size());
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string arg = prepare(arguments[i]);
     if (arg.starts_with("-I")) {
@@ -75,26 +104,18 @@ void add_cflags_flags(Package& package, const std::vector<std::string>& argument
 }  // namespace
 
 bool split_shell_words(const std::string& value, std::vector<std::string>& words) {
-  words.clear();
-  if (!has_shell_syntax(value)) {
+  std::vector<std::string_view> plain;
+  plain_words(value, plain);
+  if (!plain.empty()) {
     // Only blanks, tabs and line feeds separate words; nothing is unquoted.
-    for (std::size_t i = 0; i < value.size();) {
-      if (is_word_break(value[i])) {
-        ++i;
-        continue;
-      }
-      std::size_t end = i;
-      while (end < value.size() && !is_word_break(value[end])) ++end;
-      words.emplace_back(value, i, end - i);
-      i = end;
-    }
-    if (!words.empty()) return true;
+    words.assign(plain.begin(), plain.end());
+    return true;
   }
+  words.clear();
   gint argc = 0;
   gchar** argv = nullptr;
   GError* error = nullptr;
   if (!g_shell_parse_argv(value.c_str(), &argc, &argv, &error)) {
-    words.clear();
     if (error && error->message) words.emplace_back(error->message);
     g_clear_error(&error);
     return false;
@@ -104,18 +125,24 @@ bool split_shell_words(const std::string& value, std::vector<std::string>& words
   return true;
 }
 
+// Counted first, so that a short flag fits the string's own storage.
 std::string strdup_escape_shell(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size() + 10);
+  std::size_t extra = 0;
+  for (char c : text) extra += c == '\n' ? 2 : needs_escape[static_cast<unsigned char>(c)];
+  if (extra == 0) return std::string(text);
+  std::string escaped(text.size() + extra, '\\');
+  char* out = escaped.data();
   for (char c : text) {
     if (c == '\n') {
       // Behind a backslash a line feed would join two lines in the shell and
       // vanish; between single quotes it stays a line feed.
-      escaped += "'\n'";
+      *out++ = '\'';
+      *out++ = '\n';
+      *out++ = '\'';
       continue;
     }
-    if (needs_escape(static_cast<unsigned char>(c))) escaped += '\\';
-    escaped += c;
+    if (needs_escape[static_cast<unsigned char>(c)]) ++out;  // past its backslash
+    *out++ = c;
   }
   return escaped;
 }
@@ -124,7 +151,8 @@ void parse_libs(Package& package, std::string_view raw, const std::string& path)
   if (package.libs_field_count > 0) {
     fatal(FatalChannel::verbose_error, "Libs field occurs twice in '%s'\n", path.c_str());
   }
-  add_libs_flags(package, split_arguments(package, raw, path, "Libs"));
+  split_arguments(package, raw, path, "Libs",
+                  [&](const auto& arguments) { add_libs_flags(package, arguments); });
   ++package.libs_field_count;
 }
 
@@ -132,7 +160,8 @@ void parse_libs_private(Package& package, std::string_view raw, const std::strin
   if (package.libs_private_field_count > 0) {
     fatal(FatalChannel::verbose_error, "Libs.private field occurs twice in '%s'\n", path.c_str());
   }
-  add_libs_flags(package, split_arguments(package, raw, path, "Libs.private"));
+  split_arguments(package, raw, path, "Libs.private",
+                  [&](const auto& arguments) { add_libs_flags(package, arguments); });
   ++package.libs_private_field_count;
 }
 
@@ -140,5 +169,6 @@ void parse_cflags(Package& package, std::string_view raw, const std::string& pat
   if (!package.cflags.empty()) {
     fatal(FatalChannel::verbose_error, "Cflags field occurs twice in '%s'\n", path.c_str());
   }
-  add_cflags_flags(package, split_arguments(package, raw, path, "Cflags"));
+  split_arguments(package, raw, path, "Cflags",
+                  [&](const auto& arguments) { add_cflags_flags(package, arguments); });
 }

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_set>
 
 #include "diagnostics.h"
+#include "key_table.h"
+#include "registry.h"
 #include "switches.h"
 
 namespace {
@@ -99,6 +100,13 @@ class WalkOnce {
   std::vector<Package*> met_;
 };
 
+// Whether no two packages of the list share a key: so when each is the
+// package cached under its key (a key has one package in the cache).
+bool keys_known_distinct(const std::vector<Package*>& list) {
+  return std::all_of(list.begin(), list.end(),
+                     [](Package* package) { return find_loaded_package(package->key) == package; });
+}
+
 // Read backwards, the expansion over every path takes the requested packages
 // and each requirement list from the back and puts each package after its
 // own expansion; so it meets every package first at the package's last
@@ -116,6 +124,9 @@ std::optional<std::vector<Package*>> closure_walked_once(const std::vector<Packa
   }
   std::vector<Package*> backwards = walk.take_met();
   std::reverse(backwards.begin(), backwards.end());
+  // The walk met each package object once; only objects that share a key
+  // leave repeats to remove.
+  if (keys_known_distinct(backwards)) return backwards;
   return package_list_strip_duplicates(backwards);
 }
 
@@ -246,10 +257,11 @@ std::vector<Package*> packages_closure(const std::vector<Package*>& packages,
 }
 
 std::vector<Package*> package_list_strip_duplicates(const std::vector<Package*>& list) {
-  std::unordered_set<std::string_view> seen;
+  KeyTable<bool> seen(list.size());
   std::vector<Package*> kept;
+  kept.reserve(list.size());
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
-    if (seen.insert((*it)->key).second) {
+    if (seen.insert((*it)->key, true).second) {
       kept.push_back(*it);
     } else {
       debug_spew("Removing duplicate package %s\n", (*it)->key.c_str());
@@ -260,9 +272,13 @@ std::vector<Package*> package_list_strip_duplicates(const std::vector<Package*>&
 }
 
 void packages_sort_by_path_position(std::vector<Package*>& list) {
-  std::stable_sort(list.begin(), list.end(), [](const Package* a, const Package* b) {
+  auto by_position = [](const Package* a, const Package* b) {
     return a->path_position < b->path_position;
-  });
+  };
+  // Packages of one directory are in order already; a stable sort would
+  // still merge them all.
+  if (std::is_sorted(list.begin(), list.end(), by_position)) return;
+  std::stable_sort(list.begin(), list.end(), by_position);
 }
 
 std::vector<const Flag*> merge_flag_lists(const std::vector<Package*>& list, std::uint8_t mask) {

@@ -1,81 +1,122 @@
 #include "line_reader.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "byte_search.h"
+
 namespace {
 
 bool is_line_end(int c) { return c == '\n' || c == '\r'; }
 
 // After a line end, consumes the byte that pairs with it (CR LF or LF CR).
-void consume_paired_line_end(FILE* stream, int line_end) {
-  int next = getc_unlocked(stream);
-  if (next == EOF) return;
+void consume_paired_line_end(ByteSource& source, int line_end) {
+  int next = source.peek();
   bool pairs = (line_end == '\r' && next == '\n') || (line_end == '\n' && next == '\r');
-  if (!pairs) ungetc(next, stream);
+  if (pairs) source.get();
 }
-
-// Appends bytes to a string through its own count, growing the string in
-// steps; finish() cuts it to the bytes written.
-class LineBuilder {
- public:
-  explicit LineBuilder(std::string& line) : line_(line) { line_.resize(line_.capacity()); }
-  void put(char c) {
-    if (size_ == line_.size()) grow();
-    line_[size_++] = c;
-  }
-  void finish() { line_.resize(size_); }
-
- private:
-  void grow() { line_.resize(2 * line_.size() + 64); }
-
-  std::string& line_;
-  std::size_t size_ = 0;
-};
 
 // The byte after an escaping backslash: a line end continues the line, "\#"
 // is a literal '#', any other pair stays as it is. Returns false at the end
-// of the stream, where the backslash is kept.
-bool put_escaped(FILE* stream, LineBuilder& line) {
-  int c = getc_unlocked(stream);
+// of the input, where the backslash is kept.
+bool put_escaped(ByteSource& source, std::string& line) {
+  int c = source.get();
   if (c == EOF) {
-    line.put('\\');
+    line += '\\';
     return false;
   }
   if (is_line_end(c)) {
-    consume_paired_line_end(stream, c);
+    consume_paired_line_end(source, c);
   } else if (c == '#') {
-    line.put('#');
+    line += '#';
   } else {
-    line.put('\\');
-    line.put(static_cast<char>(c));
+    line += '\\';
+    line += static_cast<char>(c);
   }
   return true;
 }
 
-bool read_into(FILE* stream, LineBuilder& line) {
-  int c = getc_unlocked(stream);
-  if (c == EOF) return false;
-  bool in_comment = false;
-  for (;; c = getc_unlocked(stream)) {
-    switch (c) {
-      case EOF: return true;
-      case '\n':
-      case '\r': consume_paired_line_end(stream, c); return true;
-      case '#': in_comment = true; break;
-      case '\\':
-        // Inside a comment a backslash escapes nothing.
-        if (!in_comment && !put_escaped(stream, line)) return true;
-        break;
-      default:
-        if (!in_comment) line.put(static_cast<char>(c));
-    }
+// Takes the run of bytes up to the next one that matters, appending it to
+// the line outside a comment. Inside a comment only a line end matters.
+void take_run(ByteSource& source, std::string& line, bool in_comment) {
+  const char* start = source.next();
+  const char* end = source.end();
+  const char* stop;
+  if (in_comment) {
+    stop = find_byte<'\n', '\r'>(start, end);
+  } else {
+    stop = find_byte<'\n', '\r', '#', '\\'>(start, end);
+    line.append(start, stop);
   }
+  source.advance_to(stop);
 }
 
 }  // namespace
 
+bool ByteSource::refill() {
+  if (ended_) return false;
+  if (stream_) {
+    int c = getc_unlocked(stream_);
+    if (c == EOF) {
+      ended_ = true;
+      return false;
+    }
+    buffer_[0] = static_cast<char>(c);
+    next_ = buffer_;
+    end_ = buffer_ + 1;
+    return true;
+  }
+  if (fd_ < 0) {
+    std::size_t size = std::min(chunk_, text_.size());
+    next_ = text_.data();
+    end_ = next_ + size;
+    text_.remove_prefix(size);
+    ended_ = size == 0;
+    return !ended_;
+  }
+  ssize_t size = read(fd_, buffer_, kBufferSize);
+  if (size <= 0) {
+    ended_ = true;
+    return false;
+  }
+  next_ = buffer_;
+  end_ = buffer_ + size;
+  return true;
+}
+
+void ByteSource::give_back() {
+  if (stream_ && next_ != end_) ungetc(static_cast<unsigned char>(*next_), stream_);
+  next_ = end_;
+}
+
+bool read_one_line(ByteSource& source, std::string& line) {
+  line.clear();
+  if (source.peek() == EOF) return false;
+  bool in_comment = false;
+  for (;;) {
+    take_run(source, line, in_comment);
+    if (source.next() == source.end()) {
+      if (!source.refill()) return true;
+      continue;
+    }
+    // The run stopped at a line end, a '#' or a backslash.
+    switch (source.get()) {
+      case '\n': consume_paired_line_end(source, '\n'); return true;
+      case '\r': consume_paired_line_end(source, '\r'); return true;
+      case '#': in_comment = true; break;
+      case '\\':
+        // A run inside a comment never stops at a backslash.
+        if (!put_escaped(source, line)) return true;
+        break;
+    }
+  }
+}
+
 bool read_one_line(FILE* stream, std::string& line) {
-  LineBuilder builder(line);
-  bool taken = read_into(stream, builder);
-  builder.finish();
+  ByteSource source(stream);
+  bool taken = read_one_line(source, line);
+  source.give_back();
   return taken;
 }
 

@@ -8,15 +8,70 @@
 // interpret. A backslash as the very last byte of the file is kept.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "ascii.h"
 
+// The bytes the line reader takes, a buffer at a time: from a file
+// descriptor, from a stdio stream, or from memory. The end of the input and
+// a failed read both end it for good.
+class ByteSource {
+ public:
+  // Reads the open descriptor fd (not closed here) through its own buffer.
+  explicit ByteSource(int fd) : fd_(fd) {}
+  // Takes the bytes of stream one at a time, so that the stream is left just
+  // after the last byte the reader used (see give_back).
+  explicit ByteSource(FILE* stream) : stream_(stream) {}
+  // Hands out text, at most chunk bytes per buffer (at least one).
+  ByteSource(std::string_view text, std::size_t chunk) : text_(text), chunk_(chunk ? chunk : 1) {}
+  ByteSource(const ByteSource&) = delete;
+  ByteSource& operator=(const ByteSource&) = delete;
+
+  // The unread bytes of the buffer; empty means refill.
+  const char* next() const { return next_; }
+  const char* end() const { return end_; }
+  void advance_to(const char* position) { next_ = position; }
+
+  // Fills the buffer when it is used up; false at the end of the input.
+  bool refill();
+
+  // The next byte, or EOF at the end of the input.
+  int get() {
+    if (next_ == end_ && !refill()) return EOF;
+    return static_cast<unsigned char>(*next_++);
+  }
+  // The next byte without taking it, or EOF.
+  int peek() {
+    if (next_ == end_ && !refill()) return EOF;
+    return static_cast<unsigned char>(*next_);
+  }
+
+  // For a stdio stream: pushes the byte looked at but not taken back onto
+  // the stream.
+  void give_back();
+
+ private:
+  static constexpr std::size_t kBufferSize = 4096;
+
+  int fd_ = -1;
+  FILE* stream_ = nullptr;
+  std::string_view text_;
+  std::size_t chunk_ = 0;
+  bool ended_ = false;
+  const char* next_ = nullptr;
+  const char* end_ = nullptr;
+  char buffer_[kBufferSize];
+};
+
 // Reads the next logical line into line (replacing its contents). Returns
-// true when at least one byte was taken from the stream, false at its end.
-// A read error counts as the end of the stream.
+// true when at least one byte was taken from the input, false at its end.
+// A read error counts as the end of the input.
+bool read_one_line(ByteSource& source, std::string& line);
+
+// The same from a stdio stream, left just after the line's end.
 bool read_one_line(FILE* stream, std::string& line);
 
 // The text without its leading and trailing whitespace, as a copy, or as a

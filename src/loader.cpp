@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -32,9 +34,9 @@ struct FileIdHash {
   }
 };
 
-std::optional<FileId> file_id(const std::string& path) {
+std::optional<FileId> file_id(const char* path) {
   struct stat info;
-  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  if (stat(path, &info) != 0) return std::nullopt;
   return FileId{info.st_dev, info.st_ino};
 }
 
@@ -43,16 +45,21 @@ std::optional<FileId> file_id(const std::string& path) {
 struct Load {
   enum class Stage { begin, probing, public_requirements, private_requirements };
 
-  Load(std::string requested, bool warn_missing) : name(std::move(requested)), warn(warn_missing) {}
+  Load(const std::string& requested, bool warn_missing) : name(requested), warn(warn_missing) {}
 
-  std::string name;  // as requested
-  bool warn;         // whether a package that cannot be found is reported
+  // As requested: a requirement's name, owned by its package, or a name
+  // owned by the load that asked (or the caller), all of which outlive this
+  // load.
+  const std::string& name;
+  bool warn;  // whether a package that cannot be found is reported
   Stage stage = Stage::begin;
   Package* package = nullptr;  // once its file is read and it is cached
-  std::string path;            // of that file
+  const char* path = nullptr;  // of its file, once found: in the index, or the name
   std::optional<FileId> file;  // identity of path, once recorded in FilesInProgress
   std::size_t next = 0;        // the requirement being loaded
   std::vector<Package*> private_packages;
+  // The name of the uninstalled variant, while it is searched for.
+  std::unique_ptr<std::string> variant;
 };
 
 // The files of the loads in progress by identity, so that a request for a
@@ -63,9 +70,9 @@ class FilesInProgress {
  public:
   // The package of the nearest load in loads that is reading the file that
   // file_name names; null when there is none.
-  Package* find(std::vector<Load>& loads, const std::string& file_name) {
+  Package* find(std::deque<Load>& loads, const std::string& file_name) {
     if (loads.size() < 2) return nullptr;
-    std::optional<FileId> wanted = file_id(file_name);
+    std::optional<FileId> wanted = file_id(file_name.c_str());
     if (!wanted) return nullptr;
     if (!recording_) {
       recording_ = true;
@@ -96,9 +103,10 @@ class FilesInProgress {
   std::unordered_map<FileId, std::vector<Package*>, FileIdHash> packages_;
 };
 
-// The loads in progress, outermost first, and their files.
+// The loads in progress, outermost first, and their files. A deque grows
+// without moving the loads, so a long chain costs no copies.
 struct Chain {
-  std::vector<Load> loads;
+  std::deque<Load> loads;
   FilesInProgress files;
 };
 
@@ -107,13 +115,13 @@ struct Chain {
 struct Step {
   bool ends;
   Package* result;
-  std::string name;
+  const std::string* name;  // outlives the load that asks for it
   bool warn;
 };
 
-Step finish(Package* result) { return {true, result, {}, false}; }
+Step finish(Package* result) { return {true, result, nullptr, false}; }
 
-Step request(std::string name, bool warn) { return {false, nullptr, std::move(name), warn}; }
+Step request(const std::string& name, bool warn) { return {false, nullptr, &name, warn}; }
 
 // Asks for the next requirement, public ones before private ones; after the
 // last one, shapes the lists and verifies the package.
@@ -156,9 +164,12 @@ Step attach_requirement(Load& load, Package* required) {
   return next_requirement(load);
 }
 
-// Reads the package file and caches the package under its key before any of
-// its requirements loads, so that a requirement leading back to it finds it.
-Step read_package(Chain& chain, Load& load, const std::string& path, bool is_file_name) {
+// Reads the package file at path (load.path) and caches the package under
+// its key before any of its requirements loads, so that a requirement
+// leading back to it finds it. A package found in the index comes with the
+// position of its directory.
+Step read_package(Chain& chain, Load& load, const std::string& path, bool is_file_name,
+                  std::optional<int> position) {
   debug_spew("Reading '%s' from file '%s'\n", load.name.c_str(), path.c_str());
   std::unique_ptr<Package> parsed =
       parse_package_file(path, {ignore_requires, ignore_private_libs, ignore_requires_private});
@@ -168,10 +179,13 @@ Step read_package(Chain& chain, Load& load, const std::string& path, bool is_fil
   }
   parsed->uninstalled = path.find("uninstalled.qx") != std::string::npos;
   parsed->key = is_file_name ? package_key_for_file(load.name) : load.name;
-  parsed->path_position = package_path_position(parsed->key);
+  parsed->path_position = position ? *position : package_path_position(parsed->key);
   debug_spew("Path position of '%s' is %d\n", parsed->key.c_str(), parsed->path_position);
   debug_spew("Adding '%s' to list of known packages\n", parsed->key.c_str());
-  load.path = path;
+  std::size_t requirements = parsed->requires_specs.size() + parsed->requires_private_specs.size();
+  if (requirements > 0) parsed->requirements_by_name.reserve(requirements);
+  parsed->requires_.reserve(parsed->requires_specs.size());
+  load.private_packages.reserve(requirements);
   load.package = cache_package(std::move(parsed));
   chain.files.opened(load);
   load.stage = Load::Stage::public_requirements;
@@ -181,8 +195,10 @@ Step read_package(Chain& chain, Load& load, const std::string& path, bool is_fil
 
 // The package file of a package name, from the index.
 Step locate(Chain& chain, Load& load) {
-  if (const char* path = package_locations().lookup(load.name)) {
-    return read_package(chain, load, path, false);
+  int position = 0;
+  if (const char* path = package_locations().lookup(load.name, position)) {
+    load.path = path;
+    return read_package(chain, load, path, false, position);
   }
   if (load.warn) {
     verbose_error(
@@ -192,6 +208,16 @@ Step locate(Chain& chain, Load& load) {
         load.name.c_str(), load.name.c_str());
   }
   return finish(nullptr);
+}
+
+// Whether a search for the uninstalled variant of name could find it: only
+// a package cached or indexed under the variant's name can be found. Under
+// --debug the search is made in any case, since it traces.
+bool uninstalled_variant_may_exist(const std::string& name) {
+  if (want_debug_spew) return true;
+  if (!any_uninstalled_name()) return false;
+  std::string variant = name + "-uninstalled";
+  return find_loaded_package(variant) || package_locations().contains(variant);
 }
 
 // A file name whose file a load further up the chain is reading gives that
@@ -206,11 +232,14 @@ Step begin(Chain& chain, Load& load) {
   debug_spew("Looking for package '%s'\n", load.name.c_str());
   if (is_file_name) {
     debug_spew("Considering '%s' to be a filename rather than a package name\n", load.name.c_str());
-    return read_package(chain, load, load.name, true);
+    load.path = load.name.c_str();
+    return read_package(chain, load, load.name, true, std::nullopt);
   }
-  if (!disable_uninstalled && !name_ends_in_uninstalled(load.name)) {
+  if (!disable_uninstalled && !name_ends_in_uninstalled(load.name) &&
+      uninstalled_variant_may_exist(load.name)) {
     load.stage = Load::Stage::probing;
-    return request(load.name + "-uninstalled", false);
+    load.variant = std::make_unique<std::string>(load.name + "-uninstalled");
+    return request(*load.variant, false);
   }
   return locate(chain, load);
 }
@@ -244,7 +273,13 @@ Package* internal_get_package(const std::string& name, bool warn) {
   for (;;) {
     Step step = advance(chain, loaded);
     if (!step.ends) {
-      chain.loads.emplace_back(std::move(step.name), step.warn);
+      // A cached package is what a load of it gives at once, before anything
+      // else (a trace line included) happens.
+      if (Package* cached = find_loaded_package(*step.name)) {
+        loaded = cached;
+        continue;
+      }
+      chain.loads.emplace_back(*step.name, step.warn);
       continue;
     }
     chain.files.ended(chain.loads.back());

@@ -1,5 +1,6 @@
 #include "package_file.h"
 
+#include <fcntl.h>
 #include <glib.h>
 
 #include <cerrno>
@@ -20,7 +21,7 @@ using FieldHandler = void (*)(Package&, std::string_view, const std::string&);
 enum class SkippedBy { nothing, ignore_requires, ignore_requires_private, ignore_private_libs };
 
 struct Keyword {
-  const char* name;
+  std::string_view name;
   FieldHandler handler;
   SkippedBy skipped_by;
 };
@@ -76,7 +77,9 @@ void parse_variable_line(Package& package, std::string_view name, std::string_vi
     fatal(FatalChannel::verbose_error, "Duplicate definition of variable '%s' in '%s'\n",
           std::string(name).c_str(), path.c_str());
   }
-  std::string value = trim_and_sub(package, raw, path);
+  // The value is copied into the table; the buffer keeps its storage.
+  static std::string value;
+  trim_and_sub_into(package, raw, path, value);
   debug_spew(" Variable declaration, '%.*s' has value '%s'\n", static_cast<int>(name.size()),
              name.data(), value.c_str());
   package.variables->insert(name, value);
@@ -88,6 +91,22 @@ void set_text_field(std::optional<std::string>& field, const char* field_name, P
     fatal(FatalChannel::verbose_error, "%s field occurs twice in '%s'\n", field_name, path.c_str());
   }
   field = trim_and_sub(package, raw, path);
+}
+
+// g_path_get_dirname of path. It depends only on the part of the path up to
+// its last '/', so the files of one directory share one call.
+std::string directory_of(const std::string& path) {
+  static std::string last_prefix;
+  static std::optional<std::string> last_directory;
+  std::size_t slash = path.rfind('/');
+  std::string_view prefix(path.data(), slash == std::string::npos ? 0 : slash + 1);
+  if (!last_directory || prefix != last_prefix) {
+    gchar* directory = g_path_get_dirname(path.c_str());
+    last_directory = directory;
+    g_free(directory);
+    last_prefix = prefix;
+  }
+  return *last_directory;
 }
 
 }  // namespace
@@ -150,14 +169,12 @@ void parse_line(Package& package, std::string_view line, const std::string& path
 
 std::unique_ptr<Package> new_package_for_file(const std::string& path) {
   auto package = std::make_unique<Package>();
-  gchar* dir = g_path_get_dirname(path.c_str());
-  package->qxfiledir = dir;
-  g_free(dir);
+  package->qxfiledir = directory_of(path);
   return package;
 }
 
 std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitches switches) {
-  FileHandle file(fopen(path.c_str(), "r"));
+  Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file) {
     verbose_error("Failed to open '%s': %s\n", path.c_str(), g_strerror(errno));
     return nullptr;
@@ -165,9 +182,11 @@ std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitch
   debug_spew("Parsing package file '%s'\n", path.c_str());
   std::unique_ptr<Package> package = new_package_for_file(path);
 
-  std::string line;
+  ByteSource source(file.get());
+  // One line buffer for every file, so that it keeps its storage.
+  static std::string line;
   bool any_line = false;
-  while (read_one_line(file.get(), line)) {
+  while (read_one_line(source, line)) {
     any_line = true;
     // The line is read as a C string: a NUL byte hides the rest of it.
     parse_line(*package, line.c_str(), path, switches);

@@ -3,67 +3,62 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text_hash.h"
+
 namespace {
 
 constexpr std::size_t kBlockSize = 64 * 1024;
-
-std::uint64_t mix(std::uint64_t hash, std::uint64_t word) {
-  hash = (hash ^ word) * 0xff51afd7ed558ccdULL;
-  return hash ^ (hash >> 32);
-}
-
-std::uint64_t load64(const char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, 8);
-  return word;
-}
-
-std::uint64_t load32(const char* bytes) {
-  std::uint32_t word;
-  std::memcpy(&word, bytes, 4);
-  return word;
-}
-
-// The last 1 to 7 bytes of a stem as one word (loads may overlap).
-std::uint64_t load_tail(const char* bytes, std::size_t size) {
-  if (size >= 4) return (load32(bytes) << 32) | load32(bytes + size - 4);
-  return (std::uint64_t{static_cast<unsigned char>(bytes[0])} << 16) |
-         (std::uint64_t{static_cast<unsigned char>(bytes[size / 2])} << 8) |
-         static_cast<unsigned char>(bytes[size - 1]);
-}
-
-// A hash of the stem's bytes, eight at a time.
-std::uint32_t hash_stem(std::string_view stem) {
-  std::uint64_t hash = 0x9e3779b97f4a7c15ULL ^ stem.size();
-  std::size_t i = 0;
-  for (; i + 8 <= stem.size(); i += 8) hash = mix(hash, load64(stem.data() + i));
-  if (i < stem.size()) hash = mix(hash, load_tail(stem.data() + i, stem.size() - i));
-  // A multiplication carries a byte's change only upwards: fold the high
-  // bits down so that the low bits, which pick the slot, depend on every byte.
-  hash ^= hash >> 33;
-  hash *= 0xc4ceb9fe1a85ec53ULL;
-  hash ^= hash >> 29;
-  return static_cast<std::uint32_t>(hash);
-}
 
 }  // namespace
 
 PackageIndex::PackageIndex() = default;
 PackageIndex::~PackageIndex() = default;
 
+std::uint32_t PackageIndex::hash_of(std::string_view stem) { return hash_text(stem); }
+
 const PackageIndex::Entry* PackageIndex::find(std::string_view stem) const {
+  std::uint32_t hash = hash_of(stem);
+  if (hashed_ < candidates_) {
+    if (walked_lookups_ < kWalkedLookups) {
+      ++walked_lookups_;
+      return find_walking(stem, hash);
+    }
+    index_candidates();
+  }
+  return find_hashed(stem, hash);
+}
+
+const PackageIndex::Entry* PackageIndex::find_hashed(std::string_view stem,
+                                                     std::uint32_t hash) const {
   if (slots_.empty()) return nullptr;
-  std::uint32_t hash = hash_stem(stem);
   std::size_t mask = slots_.size() - 1;
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     Slot probed = slots_[slot];
     if (probed.index == 0) return nullptr;
     if (probed.hash != hash) continue;
-    const Entry& entry = entries_[probed.index - 1];
-    if (entry.stem_size == stem.size() && std::memcmp(entry.stem, stem.data(), stem.size()) == 0) {
-      return &entry;
+    const Entry& found = entry(probed.index - 1);
+    if (found.stem_size == stem.size() && std::memcmp(found.stem, stem.data(), stem.size()) == 0) {
+      return &found;
     }
   }
+}
+
+// The first candidate of stem, found by walking the hashes in order.
+const PackageIndex::Entry* PackageIndex::find_walking(std::string_view stem,
+                                                      std::uint32_t hash) const {
+  for (std::size_t block = 0; block * kBlockEntries < candidates_; ++block) {
+    const std::uint32_t* hashes = hash_blocks_[block].get();
+    std::size_t count = std::min(kBlockEntries, candidates_ - block * kBlockEntries);
+    for (const std::uint32_t* at = hashes;
+         (at = std::find(at, hashes + count, hash)) != hashes + count; ++at) {
+      const Entry& found = entry(block * kBlockEntries + (at - hashes));
+      if (found.stem_size == stem.size() &&
+          std::memcmp(found.stem, stem.data(), stem.size()) == 0) {
+        return &found;
+      }
+    }
+  }
+  return nullptr;
 }
 
 bool PackageIndex::contains(std::string_view stem) const { return find(stem) != nullptr; }
@@ -73,13 +68,24 @@ const char* PackageIndex::lookup(std::string_view stem) const {
   return entry ? path_of(*entry) : nullptr;
 }
 
+const char* PackageIndex::lookup(std::string_view stem, int& position) const {
+  const Entry* entry = find(stem);
+  position = entry ? entry->position : 0;
+  return entry ? path_of(*entry) : nullptr;
+}
+
 int PackageIndex::position(std::string_view stem) const {
   const Entry* entry = find(stem);
   return entry ? entry->position : 0;
 }
 
+std::size_t PackageIndex::size() const {
+  index_candidates();
+  return provided_;
+}
+
 char* PackageIndex::allocate(std::size_t size) const {
-  if (blocks_.empty() || block_size_ - block_used_ < size) {
+  if (block_size_ - block_used_ < size) [[unlikely]] {
     block_size_ = std::max(kBlockSize, size);
     blocks_.push_back(std::make_unique_for_overwrite<char[]>(block_size_));
     block_used_ = 0;
@@ -103,19 +109,48 @@ const char* PackageIndex::path_of(const Entry& entry) const {
   return entry.path;
 }
 
-void PackageIndex::place(Slot placed) {
+void PackageIndex::place(Slot placed) const {
   std::size_t mask = slots_.size() - 1;
   std::size_t slot = placed.hash & mask;
   while (slots_[slot].index != 0) slot = (slot + 1) & mask;
   slots_[slot] = placed;
 }
 
-// Doubles the slot array (at least 16 slots) and places every entry again.
-void PackageIndex::grow_slots() {
-  std::vector<Slot> old(slots_.empty() ? 16 : slots_.size() * 2);
+// A slot array of count slots (a power of two) holding what the old one held.
+void PackageIndex::resize_slots(std::size_t count) const {
+  std::vector<Slot> old(count);
   old.swap(slots_);
   for (Slot slot : old) {
     if (slot.index != 0) place(slot);
+  }
+}
+
+// Hashes the candidates not hashed yet, in order: a stem already provided
+// shadows the candidate.
+void PackageIndex::index_candidates() const {
+  if (hashed_ == candidates_) return;
+  std::size_t wanted = slots_.empty() ? 16 : slots_.size();
+  while (wanted < 2 * (provided_ + candidates_ - hashed_)) wanted *= 2;
+  if (wanted != slots_.size()) resize_slots(wanted);
+  std::size_t mask = slots_.size() - 1;
+  for (; hashed_ < candidates_; ++hashed_) {
+    const Entry& candidate = entry(hashed_);
+    std::uint32_t hash = hash_at(hashed_);
+    // Probe for the stem; it goes into the first empty slot unless found.
+    std::size_t slot = hash & mask;
+    candidate.shadowed = false;
+    for (; slots_[slot].index != 0; slot = (slot + 1) & mask) {
+      if (slots_[slot].hash != hash) continue;
+      const Entry& other = entry(slots_[slot].index - 1);
+      if (other.stem_size == candidate.stem_size &&
+          std::memcmp(other.stem, candidate.stem, candidate.stem_size) == 0) {
+        candidate.shadowed = true;
+        break;
+      }
+    }
+    if (candidate.shadowed) continue;
+    slots_[slot] = {hash, static_cast<std::uint32_t>(hashed_ + 1)};
+    ++provided_;
   }
 }
 
@@ -125,13 +160,29 @@ std::uint32_t PackageIndex::add_directory(std::string_view prefix) {
 }
 
 void PackageIndex::insert(std::string_view stem, std::uint32_t directory, int position) {
-  if ((entries_.size() + 1) * 2 > slots_.size()) grow_slots();
+  add_candidate(stem, hash_of(stem), directory, position);
+  index_candidates();
+}
+
+void PackageIndex::add_candidate(std::string_view stem, std::uint32_t directory, int position) {
+  add_candidate(stem, hash_of(stem), directory, position);
+}
+
+
+void PackageIndex::add_candidate(std::string_view stem, std::uint32_t hash, std::uint32_t directory,
+                                 int position) {
   char* stored = allocate(stem.size() + 1);
   std::memcpy(stored, stem.data(), stem.size());
   stored[stem.size()] = '\0';
-  entries_.push_back({stored, nullptr, static_cast<std::uint32_t>(stem.size()), directory,
-                      position});
-  place({hash_stem(stem), static_cast<std::uint32_t>(entries_.size())});
+  std::size_t at = candidates_ % kBlockEntries;
+  if (at == 0) {
+    entry_blocks_.push_back(std::make_unique_for_overwrite<Entry[]>(kBlockEntries));
+    hash_blocks_.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(kBlockEntries));
+  }
+  entry_blocks_.back()[at] = {stored,    nullptr,  static_cast<std::uint32_t>(stem.size()),
+                              directory, position, false};
+  hash_blocks_.back()[at] = hash;
+  ++candidates_;
   table_.reset();
 }
 
@@ -140,17 +191,23 @@ void PackageIndex::clear() {
   block_used_ = 0;
   block_size_ = 0;
   directories_.clear();
-  entries_.clear();
+  entry_blocks_.clear();
+  hash_blocks_.clear();
+  candidates_ = 0;
   slots_.clear();
+  hashed_ = 0;
+  provided_ = 0;
+  walked_lookups_ = 0;
   table_.reset();
 }
 
 // The keys and values point into the arena; the table owns neither.
 GHashTable* PackageIndex::glib_table() const {
   if (!table_) {
+    index_candidates();
     table_ = new_borrowing_string_table();
-    for (const Entry& entry : entries_) {
-      insert_borrowed(table_.get(), entry.stem, path_of(entry));
+    for (std::size_t i = 0; i < candidates_; ++i) {
+      if (!entry(i).shadowed) insert_borrowed(table_.get(), entry(i).stem, path_of(entry(i)));
     }
   }
   return table_.get();

@@ -1,8 +1,15 @@
 // PackageIndex: the index of package files found in the search directories,
 // stem -> path and directory position, built to hold 100,000 entries
-// cheaply: an entry is its stem in an arena and a few numbers, lookups go
-// through a flat open-addressing hash, and the path of a file (directory,
-// '/', stem, ".qx") is put together only when it is asked for.
+// cheaply: an entry is its stem in an arena and a few numbers, and the path
+// of a file (directory, '/', stem, ".qx") is put together only when it is
+// asked for.
+//
+// The scan hands the index candidates: files in search order, where the
+// first candidate of a stem provides it. Nothing more happens to them while
+// the scan runs. The first lookups walk the candidates' hashes in order; a
+// flat open-addressing hash, which also drops the later candidates of a
+// stem, is built once lookups become frequent (or an insertion has to know
+// at once whether its stem is new).
 //
 // --list-all prints the entries in the iteration order of a GLib hash table
 // (g_str_hash, g_str_equal) fed the insertions in the order they were made;
@@ -27,9 +34,12 @@ class PackageIndex {
   bool contains(std::string_view stem) const;
   // The path of the file that provides stem, or null when none does.
   const char* lookup(std::string_view stem) const;
+  // The same, with the position of the directory that provides stem.
+  const char* lookup(std::string_view stem, int& position) const;
   // The position of the directory that provides stem; 0 when none does.
   int position(std::string_view stem) const;
-  std::size_t size() const { return entries_.size(); }
+  // The number of stems provided.
+  std::size_t size() const;
 
   // Registers the directory that the entries inserted next are in, given
   // as the text that comes before the '/' of their paths; returns its id.
@@ -38,6 +48,27 @@ class PackageIndex {
   // Records that the file stem.qx in the directory provides stem, with the
   // directory position; stem must be new.
   void insert(std::string_view stem, std::uint32_t directory, int position);
+
+  // What add_unless_known did.
+  enum class Added { known, added, refused };
+
+  // Records stem as insert does unless it is indexed already; is_wanted()
+  // is asked only about a new stem, and a stem it refuses is not recorded.
+  template <typename Wanted>
+  Added add_unless_known(std::string_view stem, std::uint32_t directory, int position,
+                         Wanted&& is_wanted) {
+    index_candidates();
+    std::uint32_t hash = hash_of(stem);
+    if (find_hashed(stem, hash)) return Added::known;
+    if (!is_wanted()) return Added::refused;
+    add_candidate(stem, hash, directory, position);
+    index_candidates();
+    return Added::added;
+  }
+
+  // Records that the file stem.qx in the directory provides stem unless an
+  // earlier candidate does; costs no lookup.
+  void add_candidate(std::string_view stem, std::uint32_t directory, int position);
 
   // Removes every entry.
   void clear();
@@ -50,11 +81,12 @@ class PackageIndex {
 
  private:
   struct Entry {
-    const char* stem;  // NUL-terminated, in the arena
+    const char* stem;          // NUL-terminated, in the arena
     mutable const char* path;  // in the arena once asked for, else null
     std::uint32_t stem_size;
     std::uint32_t directory;
     int position;
+    mutable bool shadowed;  // an earlier candidate has the same stem
   };
 
   struct Slot {
@@ -62,11 +94,28 @@ class PackageIndex {
     std::uint32_t index;  // entry index + 1; 0 is an empty slot
   };
 
+  // Candidates in blocks of a fixed size, so that growing never copies them.
+  static constexpr std::size_t kBlockEntries = 256;
+  // Lookups that walk the candidates before the hash is built.
+  static constexpr int kWalkedLookups = 8;
+
+  static std::uint32_t hash_of(std::string_view stem);
+  const Entry& entry(std::size_t index) const {
+    return entry_blocks_[index / kBlockEntries][index % kBlockEntries];
+  }
+  std::uint32_t hash_at(std::size_t index) const {
+    return hash_blocks_[index / kBlockEntries][index % kBlockEntries];
+  }
+  void add_candidate(std::string_view stem, std::uint32_t hash, std::uint32_t directory,
+                     int position);
   const Entry* find(std::string_view stem) const;
+  const Entry* find_hashed(std::string_view stem, std::uint32_t hash) const;
+  const Entry* find_walking(std::string_view stem, std::uint32_t hash) const;
+  void index_candidates() const;
   const char* path_of(const Entry& entry) const;
   char* allocate(std::size_t size) const;
-  void place(Slot slot);
-  void grow_slots();
+  void place(Slot slot) const;
+  void resize_slots(std::size_t count) const;
   GHashTable* glib_table() const;
 
   // The arena: stems, and paths once built; what is stored never moves.
@@ -74,7 +123,13 @@ class PackageIndex {
   mutable std::size_t block_used_ = 0;
   mutable std::size_t block_size_ = 0;
   std::vector<std::string> directories_;
-  std::vector<Entry> entries_;
-  std::vector<Slot> slots_;
+  std::vector<std::unique_ptr<Entry[]>> entry_blocks_;
+  std::vector<std::unique_ptr<std::uint32_t[]>> hash_blocks_;
+  std::size_t candidates_ = 0;
+  // The hash over the first hashed_ candidates, and how many stems it holds.
+  mutable std::vector<Slot> slots_;
+  mutable std::size_t hashed_ = 0;
+  mutable std::size_t provided_ = 0;
+  mutable int walked_lookups_ = 0;
   mutable GHashTableHandle table_;
 };

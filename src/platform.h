@@ -1,6 +1,8 @@
 // Small wrappers over the C library and GLib that several files share.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -13,6 +15,23 @@ struct FileCloser {
 
 // An open stdio stream, closed when the handle goes.
 using FileHandle = std::unique_ptr<FILE, FileCloser>;
+
+// An open file descriptor, closed when the handle goes; -1 holds none.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
 
 // Whether an environment variable is present, even with an empty value.
 inline bool env_is_set(const char* name) { return std::getenv(name) != nullptr; }

@@ -7,6 +7,7 @@
 #include "search_path.h"
 #include "switches.h"
 #include "variables.h"
+#include "verify.h"
 
 void reset_process_state() {
   reset_cli_state();
@@ -16,4 +17,5 @@ void reset_process_state() {
   reset_variables_state();
   reset_registry_state();
   reset_output_state();
+  reset_verify_state();
 }

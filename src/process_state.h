@@ -6,5 +6,6 @@
 // Puts every piece of process-wide state back to its start value: the
 // front-end and loading switches, the diagnostics channels and fatal handler,
 // the search directories, the global variables, the index and the cache of
-// loaded packages, and a remembered failure of standard output.
+// loaded packages, the system directories verification read from the
+// environment, and a remembered failure of standard output.
 void reset_process_state();

@@ -4,11 +4,11 @@
 #include <glib.h>
 
 #include <cerrno>
-#include <unordered_map>
 #include <vector>
 
 #include "build_config.h"
 #include "diagnostics.h"
+#include "key_table.h"
 #include "search_path.h"
 
 namespace {
@@ -19,7 +19,8 @@ struct Registry {
   // Every package ever loaded, kept alive to the end of the process; a
   // package replaced in the cache may still be referenced by others.
   std::vector<std::unique_ptr<Package>> loaded;
-  std::unordered_map<std::string, Package*> packages;
+  // Keyed by views of the cached packages' own keys.
+  KeyTable<Package*> packages;
   PackageIndex locations;
 };
 
@@ -37,6 +38,11 @@ auto& loaded = registry.value.loaded;
 auto& packages = registry.value.packages;
 auto& locations = registry.value.locations;
 int scanned_dir_count = 0;
+bool uninstalled_name_seen = false;
+
+void note_name(std::string_view name) {
+  if (name.ends_with("-uninstalled")) uninstalled_name_seen = true;
+}
 
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
@@ -55,35 +61,50 @@ void add_virtual_quarnix_package() {
   cache_package(std::move(package));
 }
 
+// One entry of a listing, with the trace of every decision.
+void index_entry_traced(const std::string& dir_prefix, std::uint32_t directory, const dirent& entry,
+                        std::string& path) {
+  std::string_view name = entry.d_name;
+  if (!ends_in_dotqx(name)) {
+    debug_spew("Ignoring file '%s' in search directory; not a .qx file\n", entry.d_name);
+    return;
+  }
+  debug_spew("File '%s' appears to be a .qx file\n", entry.d_name);
+  std::string_view stem = name.substr(0, name.size() - 3);
+  int stem_size = static_cast<int>(stem.size());
+  auto is_regular = [&] {
+    path.assign(dir_prefix).append(1, '/').append(name);
+    return is_regular_entry(entry.d_type, path);
+  };
+  switch (locations.add_unless_known(stem, directory, scanned_dir_count, is_regular)) {
+    case PackageIndex::Added::known:
+      debug_spew("File '%s' ignored, we already know about package '%.*s'\n", entry.d_name,
+                 stem_size, stem.data());
+      break;
+    case PackageIndex::Added::added:
+      note_name(stem);
+      debug_spew("Will find package '%.*s' in file '%s'\n", stem_size, stem.data(), path.c_str());
+      break;
+    case PackageIndex::Added::refused:
+      debug_spew("Ignoring '%.*s' while looking for '%s'; not a regular file.\n", stem_size,
+                 stem.data(), path.c_str());
+      break;
+  }
+}
+
+// One entry of a listing. A regular file in the listing costs no system call
+// and no lookup: the index itself drops the later files of a stem.
 void index_entry(const std::string& dir_prefix, std::uint32_t directory, const dirent& entry,
                  std::string& path) {
   std::string_view name = entry.d_name;
-  if (!ends_in_dotqx(name)) {
-    if (want_debug_spew) {
-      debug_spew("Ignoring file '%s' in search directory; not a .qx file\n", entry.d_name);
-    }
-    return;
+  if (!ends_in_dotqx(name)) return;
+  if (entry.d_type != DT_REG) {
+    path.assign(dir_prefix).append(1, '/').append(name);
+    if (!is_regular_entry(entry.d_type, path)) return;
   }
-  if (want_debug_spew) debug_spew("File '%s' appears to be a .qx file\n", entry.d_name);
   std::string_view stem = name.substr(0, name.size() - 3);
-  int stem_size = static_cast<int>(stem.size());
-  if (locations.contains(stem)) {
-    debug_spew("File '%s' ignored, we already know about package '%.*s'\n", entry.d_name,
-               stem_size, stem.data());
-    return;
-  }
-  // A regular file in the listing needs its path only for the trace.
-  bool listed_regular = entry.d_type == DT_REG;
-  if (!listed_regular || want_debug_spew) path.assign(dir_prefix).append(1, '/').append(name);
-  if (listed_regular || is_regular_entry(entry.d_type, path)) {
-    locations.insert(stem, directory, scanned_dir_count);
-    if (want_debug_spew) {
-      debug_spew("Will find package '%.*s' in file '%s'\n", stem_size, stem.data(), path.c_str());
-    }
-  } else {
-    debug_spew("Ignoring '%.*s' while looking for '%s'; not a regular file.\n", stem_size,
-               stem.data(), path.c_str());
-  }
+  locations.add_candidate(stem, directory, scanned_dir_count);
+  note_name(stem);
 }
 
 void scan_dir(const std::string& dir) {
@@ -99,7 +120,8 @@ void scan_dir(const std::string& dir) {
   ++scanned_dir_count;
   std::uint32_t directory = locations.add_directory(opened);
   std::string path;
-  while (dirent* entry = readdir(listing.get())) index_entry(opened, directory, *entry, path);
+  auto index = want_debug_spew ? index_entry_traced : index_entry;
+  while (dirent* entry = readdir(listing.get())) index(opened, directory, *entry, path);
 }
 
 }  // namespace
@@ -117,6 +139,7 @@ void reset_registry_state() {
   loaded.clear();
   locations.clear();
   scanned_dir_count = 0;
+  uninstalled_name_seen = false;
 }
 
 bool is_regular_entry(unsigned char type, const std::string& path) {
@@ -137,14 +160,17 @@ bool name_ends_in_uninstalled(std::string_view name) {
   return name.size() > 12 && name.ends_with("-uninstalled");
 }
 
+bool any_uninstalled_name() { return uninstalled_name_seen; }
+
 Package* find_loaded_package(const std::string& key) {
-  auto found = packages.find(key);
-  return found == packages.end() ? nullptr : found->second;
+  Package** found = packages.find(key);
+  return found ? *found : nullptr;
 }
 
 Package* cache_package(std::unique_ptr<Package> package) {
   Package* cached = loaded.emplace_back(std::move(package)).get();
-  packages[cached->key] = cached;
+  packages.assign(cached->key, cached);
+  note_name(cached->key);
   return cached;
 }
 

@@ -39,6 +39,10 @@ bool ends_in_dotqx(std::string_view name);
 // Whether name is some package name followed by "-uninstalled".
 bool name_ends_in_uninstalled(std::string_view name);
 
+// Whether some indexed stem or cached key ends in "-uninstalled". Without
+// one, a search for the uninstalled variant of a package finds nothing.
+bool any_uninstalled_name();
+
 // The loaded package cached under key, or null.
 Package* find_loaded_package(const std::string& key);
 

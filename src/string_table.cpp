@@ -1,63 +1,95 @@
 #include "string_table.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 // Up to this many entries a linear search beats hashing the key.
 constexpr std::size_t kLinearSearchSize = 8;
+
+// Room for the variables of a small package file at the first insertion.
+constexpr std::size_t kFirstTextCapacity = 120;
+constexpr std::size_t kFirstEntryCapacity = 4;
 
 }  // namespace
 
 StringTable::StringTable() = default;
 StringTable::~StringTable() = default;
 
-const std::pair<std::string, std::string>* StringTable::find(std::string_view key) const {
+const StringTable::Entry* StringTable::find(std::string_view key) const {
   if (entries_.size() <= kLinearSearchSize) {
-    for (const auto& entry : entries_) {
-      if (entry.first == key) return &entry;
+    for (const Entry& entry : entries_) {
+      if (key_of(entry) == key) return &entry;
     }
     return nullptr;
   }
-  auto found = index_.find(key);
-  return found == index_.end() ? nullptr : &entries_[found->second];
-}
-
-std::pair<std::string, std::string>* StringTable::find(std::string_view key) {
-  return const_cast<std::pair<std::string, std::string>*>(std::as_const(*this).find(key));
+  // Entries are only ever appended; a moved buffer means new keys for all.
+  if (indexed_text_ != text_.data()) {
+    index_.clear();
+    indexed_text_ = text_.data();
+  }
+  for (std::size_t i = index_.size(); i < entries_.size(); ++i)
+    index_.insert(key_of(entries_[i]), i);
+  const std::size_t* found = index_.find(key);
+  return found ? &entries_[*found] : nullptr;
 }
 
 bool StringTable::contains(std::string_view key) const { return find(key) != nullptr; }
 
 const char* StringTable::lookup(std::string_view key) const {
-  const auto* entry = find(key);
-  return entry ? entry->second.c_str() : nullptr;
+  const Entry* entry = find(key);
+  return entry ? value_of(*entry) : nullptr;
+}
+
+std::optional<std::string_view> StringTable::lookup_view(std::string_view key) const {
+  const Entry* entry = find(key);
+  if (!entry) return std::nullopt;
+  return std::string_view(value_of(*entry), entry->value_size);
+}
+
+// Appends first and a NUL, then second and a NUL (when there is a second),
+// to text_; returns where first starts.
+std::size_t StringTable::append(std::string_view first, std::optional<std::string_view> second) {
+  if (text_.capacity() < kFirstTextCapacity) text_.reserve(kFirstTextCapacity);
+  std::size_t start = text_.size();
+  std::size_t second_size = second ? second->size() + 1 : 0;
+  // The new bytes start as NULs; the texts go before theirs.
+  text_.resize(start + first.size() + 1 + second_size);
+  char* out = text_.data() + start;
+  std::memcpy(out, first.data(), first.size());
+  if (second) std::memcpy(out + first.size() + 1, second->data(), second->size());
+  return start;
 }
 
 void StringTable::insert(std::string_view key, std::string_view value) {
   table_.reset();
-  if (auto* entry = find(key)) {
-    entry->second = value;
+  std::size_t value_size = std::min(value.size(), value.find('\0'));
+  if (const Entry* found = find(key)) {
+    Entry& entry = entries_[found - entries_.data()];
+    entry.value = append(value, std::nullopt);
+    entry.value_size = value_size;
     return;
   }
-  entries_.emplace_back(key, value);
-  if (entries_.size() == kLinearSearchSize + 1) {
-    for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
-  } else if (entries_.size() > kLinearSearchSize) {
-    index_.emplace(entries_.back().first, entries_.size() - 1);
-  }
+  if (entries_.empty()) entries_.reserve(kFirstEntryCapacity);
+  std::size_t key_start = append(key, value);
+  entries_.push_back({key_start, key.size(), key_start + key.size() + 1, value_size});
 }
 
 void StringTable::clear() {
   table_.reset();
   index_.clear();
+  indexed_text_ = nullptr;
   entries_.clear();
+  text_.clear();
 }
 
-// The keys and values point into entries_; the table owns neither.
+// The keys and values point into text_; the table owns neither.
 GHashTable* StringTable::glib_table() const {
   if (!table_) {
     table_ = new_borrowing_string_table();
-    for (const auto& entry : entries_) {
-      insert_borrowed(table_.get(), entry.first.c_str(), entry.second.c_str());
+    for (const Entry& entry : entries_) {
+      insert_borrowed(table_.get(), text_.data() + entry.key, value_of(entry));
     }
   }
   return table_.get();

@@ -1,17 +1,19 @@
 // StringTable: a text -> text map whose iteration order is that of a GLib
 // hash table (g_str_hash, g_str_equal) fed the same insertions in the same
 // order. The tool prints that order in --print-variables. Keys and values
-// are owned copies; lookups take any text and copy nothing.
+// are owned copies, kept together in one buffer; lookups take any text and
+// copy nothing.
 #pragma once
 
-#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "glib_table.h"
+#include "key_table.h"
 
 class StringTable {
  public:
@@ -21,8 +23,11 @@ class StringTable {
   StringTable& operator=(const StringTable&) = delete;
 
   bool contains(std::string_view key) const;
-  // The value stored under key, or null when there is none.
+  // The value stored under key, or null when there is none. Valid until the
+  // next insertion.
   const char* lookup(std::string_view key) const;
+  // The same as a view, which ends where the text lookup gives ends.
+  std::optional<std::string_view> lookup_view(std::string_view key) const;
   // Adds key -> value; an existing value of key is replaced.
   void insert(std::string_view key, std::string_view value);
 
@@ -38,14 +43,28 @@ class StringTable {
   }
 
  private:
-  std::pair<std::string, std::string>* find(std::string_view key);
-  const std::pair<std::string, std::string>* find(std::string_view key) const;
+  // Where an entry's key and value stand in text_, each followed by a NUL.
+  struct Entry {
+    std::size_t key;
+    std::size_t key_size;
+    std::size_t value;
+    std::size_t value_size;  // up to the value's first NUL
+  };
+
+  std::string_view key_of(const Entry& entry) const {
+    return {text_.data() + entry.key, entry.key_size};
+  }
+  const char* value_of(const Entry& entry) const { return text_.data() + entry.value; }
+  const Entry* find(std::string_view key) const;
+  std::size_t append(std::string_view first, std::optional<std::string_view> second);
   GHashTable* glib_table() const;
 
-  // In insertion order; a deque, so that entries never move.
-  std::deque<std::pair<std::string, std::string>> entries_;
-  // Key -> entry, kept once the table outgrows a linear search.
-  std::unordered_map<std::string_view, std::size_t> index_;
-  // Built from entries_ when first iterated; points into entries_.
+  std::string text_;
+  std::vector<Entry> entries_;  // in insertion order
+  // Key -> entry, kept once the table outgrows a linear search; its keys
+  // point into text_ as it was when the index was last brought up to date.
+  mutable KeyTable<std::size_t> index_;
+  mutable const char* indexed_text_ = nullptr;
+  // Built from entries_ when first iterated; points into text_.
   mutable GHashTableHandle table_;
 };

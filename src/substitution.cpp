@@ -51,11 +51,16 @@ void walk_substitutions(std::string_view text, OnText on_text, OnReference on_re
 
 std::string trim_and_sub(const Package& package, std::string_view text, const std::string& path) {
   std::string result;
-  result.reserve(text.size());
+  trim_and_sub_into(package, text, path, result);
+  return result;
+}
+
+void trim_and_sub_into(const Package& package, std::string_view text, const std::string& path,
+                       std::string& result) {
+  result.clear();
   walk_substitutions(
       text, [&](std::string_view run) { result.append(run); },
       [&](std::string_view name) { result.append(lookup_or_die(package, name, path)); });
-  return result;
 }
 
 std::vector<std::string> variable_references(std::string_view text) {

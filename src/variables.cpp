@@ -1,19 +1,13 @@
 #include "variables.h"
 
-#include <unordered_map>
-
 #include "diagnostics.h"
 #include "package.h"
+#include "string_table.h"
 
 namespace {
 
-// Hashes any text, so that a lookup need not build a std::string key.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-
-std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> globals;
+// The global variables: a few, looked up for every reference in every file.
+StringTable globals;
 
 }  // namespace
 
@@ -23,16 +17,16 @@ void define_global_variable(const std::string& name, const std::string& value) {
   if (globals.contains(name)) {
     fatal(FatalChannel::verbose_error, "Variable '%s' defined twice globally\n", name.c_str());
   }
-  globals.emplace(name, value);
+  globals.insert(name, value);
   debug_spew("Global variable definition '%s' = '%s'\n", name.c_str(), value.c_str());
 }
 
 bool is_global_variable(const std::string& name) { return globals.contains(name); }
 
 std::optional<std::string_view> find_package_var(const Package& package, std::string_view name) {
-  if (auto global = globals.find(name); global != globals.end()) return global->second;
+  if (std::optional<std::string_view> global = globals.lookup_view(name)) return global;
   if (package.variables) {
-    if (const char* value = package.variables->lookup(name)) return value;
+    if (std::optional<std::string_view> value = package.variables->lookup_view(name)) return value;
   }
   if (name == "qxfiledir" && package.qxfiledir) return *package.qxfiledir;
   return std::nullopt;

@@ -86,13 +86,36 @@ bool flag_names_dir(const Flag& flag, FlagKind kind, const char* prefix, const s
          flag.text.compare(2, std::string::npos, dir) == 0;
 }
 
+// The system directories and whether their flags stay, as the environment
+// gives them. The environment does not change while the tool runs, so it is
+// read at the first verification (after a reset) and kept.
+struct SystemDirs {
+  std::vector<std::string> include_dirs;
+  std::vector<std::string> library_dirs;
+  bool allow_cflags;
+  bool allow_libs;
+};
+
+std::optional<SystemDirs> system_dirs_read;
+
+const SystemDirs& read_system_dirs() {
+  if (!system_dirs_read) {
+    system_dirs_read = SystemDirs{
+        system_include_dirs(),
+        system_library_dirs(),
+        env_is_set("QUARNIX_ALLOW_SYSTEM_CFLAGS"),
+        env_is_set("QUARNIX_ALLOW_SYSTEM_LIBS"),
+    };
+  }
+  return *system_dirs_read;
+}
+
 // Whether an -I flag names a system include directory and is to go.
-bool drop_system_include(const Package& package, const Flag& flag,
-                         const std::vector<std::string>& dirs) {
-  for (const std::string& dir : dirs) {
+bool drop_system_include(const Package& package, const Flag& flag, const SystemDirs& system) {
+  for (const std::string& dir : system.include_dirs) {
     if (!flag_names_dir(flag, CFLAGS_I, "-I", dir)) continue;
     debug_spew("Package %s has %s in Cflags\n", package.key.c_str(), flag.text.c_str());
-    if (!env_is_set("QUARNIX_ALLOW_SYSTEM_CFLAGS")) {
+    if (!system.allow_cflags) {
       debug_spew("Removing %s from cflags for %s\n", flag.text.c_str(), package.key.c_str());
       return true;
     }
@@ -101,12 +124,11 @@ bool drop_system_include(const Package& package, const Flag& flag,
 }
 
 // Whether an -L flag names a system library directory and is to go.
-bool drop_system_library(const Package& package, const Flag& flag,
-                         const std::vector<std::string>& dirs) {
-  for (const std::string& dir : dirs) {
+bool drop_system_library(const Package& package, const Flag& flag, const SystemDirs& system) {
+  for (const std::string& dir : system.library_dirs) {
     if (!flag_names_dir(flag, LIBS_L, "-L", dir)) continue;
     debug_spew("Package %s has -L %s in Libs\n", package.key.c_str(), dir.c_str());
-    if (!env_is_set("QUARNIX_ALLOW_SYSTEM_LIBS")) {
+    if (!system.allow_libs) {
       debug_spew("Removing -L %s from libs for %s\n", dir.c_str(), package.key.c_str());
       return true;
     }
@@ -114,22 +136,25 @@ bool drop_system_library(const Package& package, const Flag& flag,
   return false;
 }
 
+// Asks drop about every flag in order and removes those it names, keeping
+// the order of the others.
 template <typename Drop>
 void remove_flags(std::vector<Flag>& flags, Drop drop) {
-  std::vector<Flag> kept;
-  for (Flag& flag : flags) {
-    if (!drop(flag)) kept.push_back(std::move(flag));
+  auto kept = flags.begin();
+  for (auto flag = flags.begin(); flag != flags.end(); ++flag) {
+    if (drop(*flag)) continue;
+    if (kept != flag) *kept = std::move(*flag);
+    ++kept;
   }
-  flags = std::move(kept);
+  flags.erase(kept, flags.end());
 }
 
 void strip_system_flags(Package& package) {
-  std::vector<std::string> include_dirs = system_include_dirs();
+  const SystemDirs& system = read_system_dirs();
   remove_flags(package.cflags,
-               [&](const Flag& flag) { return drop_system_include(package, flag, include_dirs); });
-  std::vector<std::string> library_dirs = system_library_dirs();
+               [&](const Flag& flag) { return drop_system_include(package, flag, system); });
   remove_flags(package.libs,
-               [&](const Flag& flag) { return drop_system_library(package, flag, library_dirs); });
+               [&](const Flag& flag) { return drop_system_library(package, flag, system); });
 }
 
 // Whether flag names one of dirs, and its kind's ALLOW variable is unset.
@@ -220,6 +245,8 @@ void check_conflicts_literal(Package& package) {
   recursive_fill_list(&package, true, closure);
   report_first_conflict(package, closure);
 }
+
+void reset_verify_state() { system_dirs_read.reset(); }
 
 void verify_package(Package& package) {
   check_required_fields(package);

@@ -12,8 +12,12 @@ struct Package;
 struct Requirement;
 
 // Checks the package, then strips its system include and library flags.
-// Returns only when every check passed.
+// Returns only when every check passed. The system directories are read
+// from the environment at the first call and kept.
 void verify_package(Package& package);
+
+// Forgets the system directories read from the environment.
+void reset_verify_state();
 
 // Ends the process when a package of the closure of package (itself and
 // everything it requires, private requirements included) is named by one of

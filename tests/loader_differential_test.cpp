@@ -3,7 +3,7 @@
 // random sets of package files: requirement cycles, uninstalled variants
 // (preferred or not, with their own requirements), missing packages and
 // requirements, packages named by file, failed verifications. Both must give
-// the same trace and messages in the same order, the same fatal message, the
+// the same trace (under debug) and messages in the same order, the same fatal message, the
 // same packages returned and the same cache, package by package: key,
 // position, the requirement lists and the lookup by name.
 //
@@ -279,10 +279,12 @@ Package* stack_loader(const std::string& name, bool warn) {
 }
 
 // Runs the requests of the scenario with one loader; everything observable.
-std::string run_with(Loader load, const Scenario& s, const TempDir& dir) {
+// Without the trace of debug the loader may skip searches that cannot find
+// anything.
+std::string run_with(Loader load, const Scenario& s, const TempDir& dir, bool debug) {
   reset_process_state();
   for (const std::string& search_dir : s.search_dirs) add_search_dir(dir / search_dir);
-  want_debug_spew = TRUE;
+  want_debug_spew = debug;
   want_verbose_errors = TRUE;
   enable_requires();
   enable_requires_private();
@@ -318,10 +320,13 @@ TEST(LoaderDifferential, SameTraceResultsAndCacheAsThePlainLoader) {
     Scenario s = generator.next();
     TempDir dir;
     for (const auto& [path, content] : s.files) dir.write(path, in_dir(content, dir.path()));
-    std::string expected = run_with(plain::internal_get_package, s, dir);
-    std::string actual = run_with(stack_loader, s, dir);
-    if (expected.find("fatal: ") != std::string::npos) ++fatal_runs;
-    ASSERT_EQ(actual, expected) << "round " << round;
+    for (bool debug : {true, false}) {
+      std::string expected = run_with(plain::internal_get_package, s, dir, debug);
+      std::string actual = run_with(stack_loader, s, dir, debug);
+      if (debug && expected.find("fatal: ") != std::string::npos) ++fatal_runs;
+      ASSERT_EQ(actual, expected) << "round " << round << (debug ? " with" : " without")
+                                  << " the trace";
+    }
   }
   // The random sets reach the fatal paths as well as the normal ones.
   EXPECT_GT(fatal_runs, 20);

@@ -426,13 +426,20 @@ TEST_F(PackageFile, QxfiledirIsTheDirectoryPartOfThePath) {
   const std::pair<std::string, std::string> cases[] = {
       {"foo.qx", "."},        {"./foo.qx", "."},           {"sub/foo.qx", "sub"},
       {"sub//foo.qx", "sub"}, {"sub/../foo.qx", "sub/.."}, {dir_ / "sub/foo.qx", dir_ / "sub"},
+      {"sub///foo.qx", "sub"}, {"foo.qx", "."},
   };
-  for (const auto& [path, dir] : cases) {
-    SCOPED_TRACE(path);
-    std::unique_ptr<Package> package = parse_package_file(path, kReadAll);
-    ASSERT_NE(package, nullptr);
-    EXPECT_EQ(package->qxfiledir, dir);
-    EXPECT_EQ(variables_of(*package).at("d"), dir);
+  // The paths forwards twice, then backwards twice: the directory changes
+  // from one file to the next, or stays (where a round ends and the next
+  // begins with the same path).
+  for (int round = 0; round < 4; ++round) {
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const auto& [path, dir] = cases[round < 2 ? i : std::size(cases) - 1 - i];
+      SCOPED_TRACE(path);
+      std::unique_ptr<Package> package = parse_package_file(path, kReadAll);
+      ASSERT_NE(package, nullptr);
+      EXPECT_EQ(package->qxfiledir, dir);
+      EXPECT_EQ(variables_of(*package).at("d"), dir);
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -55,22 +56,26 @@ Pairs in_order(const StringTable& table) {
   return pairs;
 }
 
+// The path and position of stem, and whether it is there.
+void expect_same_lookup(const PackageIndex& index, const PlainIndex& plain,
+                        const std::string& stem) {
+  const char* expected = plain.locations.lookup(stem);
+  const char* got = index.lookup(stem);
+  ASSERT_EQ(got == nullptr, expected == nullptr) << stem;
+  if (expected) {
+    EXPECT_STREQ(got, expected) << stem;
+  }
+  auto position = plain.positions.find(stem);
+  EXPECT_EQ(index.position(stem), position == plain.positions.end() ? 0 : position->second)
+      << stem;
+  EXPECT_EQ(index.contains(stem), expected != nullptr) << stem;
+}
+
 void expect_same(const PackageIndex& index, const PlainIndex& plain,
                  const std::vector<std::string>& probes) {
   EXPECT_EQ(in_order(index), in_order(plain.locations));
   EXPECT_EQ(index.size(), plain.positions.size());
-  for (const std::string& stem : probes) {
-    const char* expected = plain.locations.lookup(stem);
-    const char* got = index.lookup(stem);
-    ASSERT_EQ(got == nullptr, expected == nullptr) << stem;
-    if (expected) {
-      EXPECT_STREQ(got, expected) << stem;
-    }
-    auto position = plain.positions.find(stem);
-    EXPECT_EQ(index.position(stem), position == plain.positions.end() ? 0 : position->second)
-        << stem;
-    EXPECT_EQ(index.contains(stem), expected != nullptr) << stem;
-  }
+  for (const std::string& stem : probes) expect_same_lookup(index, plain, stem);
 }
 
 std::string random_stem(std::mt19937& rng, int alphabet) {
@@ -80,14 +85,27 @@ std::string random_stem(std::mt19937& rng, int alphabet) {
   return stem;
 }
 
+// An index and the plain one, with the same four directories.
+struct SeededIndexes {
+  static constexpr const char* prefixes[] = {"/dir0", "/", "", "/a/b//c"};
+
+  SeededIndexes() {
+    for (const char* prefix : prefixes) index.add_directory(prefix);
+  }
+  static std::string path(std::uint32_t directory, const std::string& stem) {
+    return std::string(prefixes[directory]) + "/" + stem + ".qx";
+  }
+
+  PackageIndex index;
+  PlainIndex plain;
+  std::vector<std::string> probes{"", "-uninstalled", "a.qx"};
+};
+
 TEST(PackageIndex, MatchesTheGLibTableOverSeededInsertions) {
   for (unsigned seed = 1; seed <= 40; ++seed) {
     std::mt19937 rng(seed);
-    PackageIndex index;
-    PlainIndex plain;
-    const std::string prefixes[] = {"/dir0", "/", "", "/a/b//c"};
-    for (const std::string& prefix : prefixes) index.add_directory(prefix);
-    std::vector<std::string> probes{"", "-uninstalled", "a.qx"};
+    SeededIndexes seeded;
+    auto& [index, plain, probes] = seeded;
     int count = static_cast<int>(rng() % 3000);
     int alphabet = 2 + static_cast<int>(rng() % 25);
     for (int i = 0; i < count; ++i) {
@@ -96,10 +114,9 @@ TEST(PackageIndex, MatchesTheGLibTableOverSeededInsertions) {
       probes.push_back(stem + "-uninstalled");
       if (plain.locations.contains(stem)) continue;
       std::uint32_t directory = rng() % 4;
-      std::string path = prefixes[directory] + "/" + stem + ".qx";
       int position = 1 + static_cast<int>(rng() % 4);
       index.insert(stem, directory, position);
-      plain.insert(stem, path, position);
+      plain.insert(stem, seeded.path(directory, stem), position);
     }
     SCOPED_TRACE("seed " + std::to_string(seed));
     expect_same(index, plain, probes);
@@ -135,6 +152,47 @@ TEST(PackageIndex, LongPathsAndEmptyStemsAreStored) {
   EXPECT_EQ(index.position(""), 3);
   EXPECT_EQ(index.lookup(long_stem), long_dir + "/" + long_stem + ".qx");
   EXPECT_EQ(index.position(long_stem), 1);
+}
+
+// Candidates: the first file of a stem provides it, whether the lookups walk
+// the candidates (the first few) or go through the hash built after them,
+// and whatever comes between lookups.
+TEST(PackageIndex, FirstCandidateOfAStemProvidesIt) {
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    SeededIndexes seeded;
+    auto& [index, plain, probes] = seeded;
+    // Up to three blocks of candidates.
+    int count = static_cast<int>(rng() % (seed % 3 == 0 ? 6000 : 300));
+    int alphabet = 2 + static_cast<int>(rng() % 25);
+    for (int i = 0; i < count; ++i) {
+      std::string stem = random_stem(rng, alphabet);
+      probes.push_back(stem);
+      std::uint32_t directory = rng() % 4;
+      int position = 1 + static_cast<int>(rng() % 4);
+      index.add_candidate(stem, directory, position);
+      if (!plain.locations.contains(stem)) {
+        plain.insert(stem, seeded.path(directory, stem), position);
+      }
+    }
+    std::shuffle(probes.begin(), probes.end(), rng);
+    probes.resize(std::min<std::size_t>(probes.size(), 40));
+    for (const std::string& stem : probes) expect_same_lookup(index, plain, stem);
+    // Later candidates and insertions after lookups.
+    for (const char* stem : {"late", "late", "a"}) {
+      index.add_candidate(stem, 0, 9);
+      if (!plain.locations.contains(stem))
+        plain.insert(stem, std::string("/dir0/") + stem + ".qx", 9);
+      probes.push_back(stem);
+    }
+    if (!plain.locations.contains("inserted")) {
+      index.insert("inserted", 1, 7);
+      plain.insert("inserted", "//inserted.qx", 7);
+    }
+    probes.push_back("inserted");
+    expect_same(index, plain, probes);
+  }
 }
 
 // --- the scan over real directories -----------------------------------
@@ -209,18 +267,27 @@ void expect_scan_matches_plain(const std::vector<std::string>& dirs,
   int position = 0;
   for (const std::string& dir : dirs) plain_scan(dir, plain, position);
 
-  reset_process_state();
-  for (const std::string& dir : dirs) add_search_dir(dir);
-  want_debug_spew = TRUE;
-  testing::internal::CaptureStderr();
-  package_init();
-  std::string trace = testing::internal::GetCapturedStderr();
-  want_debug_spew = FALSE;
-  EXPECT_EQ(trace, plain.trace);
-  const PackageIndex& index = package_locations();
-  expect_same(index, plain, probes);
-  for (const std::string& stem : probes) {
-    EXPECT_EQ(package_path_position(stem), index.position(stem));
+  // With the trace, and without it (where the index drops later files of a
+  // stem itself).
+  for (bool debug : {true, false}) {
+    SCOPED_TRACE(debug ? "traced" : "untraced");
+    reset_process_state();
+    for (const std::string& dir : dirs) add_search_dir(dir);
+    want_debug_spew = debug;
+    testing::internal::CaptureStderr();
+    package_init();
+    std::string trace = testing::internal::GetCapturedStderr();
+    want_debug_spew = FALSE;
+    EXPECT_EQ(trace, debug ? plain.trace : "");
+    const PackageIndex& index = package_locations();
+    for (const std::string& stem : probes) {
+      EXPECT_EQ(package_path_position(stem), index.position(stem));
+    }
+    expect_same(index, plain, probes);
+    EXPECT_EQ(any_uninstalled_name(),
+              std::any_of(probes.begin(), probes.end(), [&](const std::string& stem) {
+                return stem.ends_with("-uninstalled") && plain.locations.contains(stem);
+              }));
   }
   reset_process_state();
 }

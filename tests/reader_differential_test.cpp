@@ -6,6 +6,9 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -80,19 +83,26 @@ bool plain_read_one_line(FILE* stream, std::string& line) {
 
 using Reader = bool (*)(FILE*, std::string&);
 
+using Calls = std::vector<std::pair<bool, std::string>>;
+
 // Every call's result and line, up to and including the first false.
-std::vector<std::pair<bool, std::string>> read_all(const std::string& bytes, Reader reader) {
-  std::unique_ptr<FILE, FileCloser> file(tmpfile());
-  fwrite(bytes.data(), 1, bytes.size(), file.get());
-  rewind(file.get());
-  std::vector<std::pair<bool, std::string>> calls;
+template <typename Read>
+Calls calls_to_the_end(Read read) {
+  Calls calls;
   std::string line = "stale";
   for (;;) {
-    bool more = reader(file.get(), line);
+    bool more = read(line);
     calls.emplace_back(more, line);
     if (!more) break;
   }
   return calls;
+}
+
+Calls read_all(const std::string& bytes, Reader reader) {
+  std::unique_ptr<FILE, FileCloser> file(tmpfile());
+  fwrite(bytes.data(), 1, bytes.size(), file.get());
+  rewind(file.get());
+  return calls_to_the_end([&](std::string& line) { return reader(file.get(), line); });
 }
 
 TEST(ReaderDifferential, LineReaderMatchesThePlainReader) {
@@ -106,6 +116,59 @@ TEST(ReaderDifferential, LineReaderMatchesThePlainReader) {
   std::string long_line(100000, 'y');
   EXPECT_EQ(read_all(long_line + "\\\n" + long_line, read_one_line),
             read_all(long_line + "\\\n" + long_line, plain_read_one_line));
+}
+
+// The same over a buffered source, whose end stays the end.
+Calls read_all(ByteSource& source) {
+  Calls calls =
+      calls_to_the_end([&](std::string& line) { return read_one_line(source, line); });
+  std::string line;
+  EXPECT_FALSE(read_one_line(source, line));
+  return calls;
+}
+
+// Buffers that end anywhere (inside a line-end pair, between a backslash
+// and what it escapes, inside a comment) change nothing.
+TEST(ReaderDifferential, BufferedReaderMatchesThePlainReaderAtAnyBufferSize) {
+  const std::string alphabet("ab #\\\n\r\t=:$\0x", 13);
+  for (unsigned seed = 1; seed <= 3000; ++seed) {
+    std::mt19937 rng(seed);
+    std::string bytes = random_text(rng, alphabet, 1 + seed % 200);
+    ByteSource source(bytes, 1 + rng() % 9);
+    ASSERT_EQ(read_all(source), read_all(bytes, plain_read_one_line))
+        << testing::PrintToString(bytes);
+  }
+}
+
+TEST(ReaderDifferential, DescriptorReaderMatchesThePlainReader) {
+  const std::string alphabet("ab #\\\n\r\t=:$\0x", 13);
+  std::string long_line(10000, 'y');
+  std::vector<std::string> inputs{"", "\\", long_line + "\\\r\n" + long_line + "#\\\n" + long_line};
+  for (unsigned seed = 1; seed <= 200; ++seed) {
+    std::mt19937 rng(seed);
+    inputs.push_back(random_text(rng, alphabet, 20000));
+  }
+  for (const std::string& bytes : inputs) {
+    std::unique_ptr<FILE, FileCloser> file(tmpfile());
+    fwrite(bytes.data(), 1, bytes.size(), file.get());
+    fflush(file.get());
+    lseek(fileno(file.get()), 0, SEEK_SET);
+    ByteSource source(fileno(file.get()));
+    ASSERT_EQ(read_all(source), read_all(bytes, plain_read_one_line))
+        << testing::PrintToString(bytes.substr(0, 100));
+  }
+}
+
+// A descriptor that cannot be read (a directory) ends the input at once,
+// for good.
+TEST(ReaderDifferential, FailedReadIsTheEnd) {
+  Descriptor directory(open(".", O_RDONLY));
+  ASSERT_TRUE(directory);
+  ByteSource source(directory.get());
+  std::string line = "stale";
+  EXPECT_FALSE(read_one_line(source, line));
+  EXPECT_EQ(line, "");
+  EXPECT_FALSE(read_one_line(source, line));
 }
 
 // --- trimming and substitution -------------------------------------------
@@ -234,6 +297,52 @@ TEST(ReaderDifferential, FieldSplittingMatchesGStrsplit) {
 
 // --- requirement lists ---------------------------------------------------
 
+// The splitting machine as first written: one state per byte, a piece
+// ending wherever a byte takes the machine back outside.
+std::vector<std::string> plain_split_module_list(std::string_view text) {
+  enum State { outside, name, before_op, op, after_op, version };
+  auto is_op = [](char c) { return c == '<' || c == '>' || c == '!' || c == '='; };
+  auto is_separator = [](char c) { return c == ',' || is_space(c); };
+  std::vector<std::string> pieces;
+  State state = outside;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    State next = state;
+    switch (state) {
+      case outside: next = is_separator(c) ? outside : name; break;
+      case name:
+        if (is_space(c)) {
+          std::size_t j = i;
+          while (j < text.size() && is_space(text[j])) ++j;
+          next = j < text.size() && is_op(text[j]) ? before_op : outside;
+        } else {
+          next = c == ',' ? outside : name;
+        }
+        break;
+      case before_op: next = is_space(c) ? before_op : op; break;
+      case op: next = is_op(c) ? op : after_op; break;
+      case after_op: next = is_space(c) ? after_op : version; break;
+      case version: next = is_separator(c) ? outside : version; break;
+    }
+    if (next == outside && state != outside) {
+      pieces.emplace_back(text.substr(start, i - start));
+      start = i;
+    }
+    state = next;
+  }
+  if (start < text.size()) pieces.emplace_back(text.substr(start));
+  return pieces;
+}
+
+TEST(ReaderDifferential, ModuleListSplitsAsTheStateMachine) {
+  for (unsigned seed = 1; seed <= 20000; ++seed) {
+    std::mt19937 rng(seed);
+    std::string text = random_text(rng, seed % 2 ? "ab ,>=<!1." : "a \t,=>", 1 + seed % 24);
+    ASSERT_EQ(split_module_list(text), plain_split_module_list(text)) << testing::PrintToString(text);
+  }
+}
+
 TEST(ReaderDifferential, ModuleListPiecesJoinToTheText) {
   for (unsigned seed = 1; seed <= 2000; ++seed) {
     std::mt19937 rng(seed);
@@ -266,6 +375,12 @@ TEST(ReaderDifferential, StringTableIteratesAsAGLibTableOfCopies) {
         std::vector<std::string> walked;
         table.for_each([&](const char* k, const char*) { walked.push_back(k); });
       }
+      // Lookups between insertions, while the buffer and the index grow.
+      if (rng() % 3 == 0) {
+        const std::string& probe = keys[rng() % keys.size()];
+        const char* want = static_cast<const char*>(g_hash_table_lookup(plain, probe.c_str()));
+        ASSERT_STREQ(table.lookup(probe), want) << probe;
+      }
     }
     std::vector<std::pair<std::string, std::string>> got, expected;
     table.for_each([&](const char* k, const char* v) { got.emplace_back(k, v); });
@@ -285,6 +400,11 @@ TEST(ReaderDifferential, StringTableIteratesAsAGLibTableOfCopies) {
         ASSERT_STREQ(have, want) << key;
       }
       ASSERT_EQ(table.contains(key), want != nullptr) << key;
+      std::optional<std::string_view> view = table.lookup_view(key);
+      ASSERT_EQ(view.has_value(), want != nullptr) << key;
+      if (want) {
+        ASSERT_EQ(*view, want) << key;
+      }
     }
     EXPECT_EQ(table.size(), g_hash_table_size(plain));
     g_hash_table_destroy(plain);

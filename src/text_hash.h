@@ -1,0 +1,52 @@
+// A fast hash of a text for the tool's own open-addressing tables: eight
+// bytes at a time, then mixed so that the low bits, which pick a slot,
+// depend on every byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace text_hash_detail {
+
+inline std::uint64_t mix(std::uint64_t hash, std::uint64_t word) {
+  hash = (hash ^ word) * 0xff51afd7ed558ccdULL;
+  return hash ^ (hash >> 32);
+}
+
+inline std::uint64_t load64(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  return word;
+}
+
+inline std::uint64_t load32(const char* bytes) {
+  std::uint32_t word;
+  std::memcpy(&word, bytes, 4);
+  return word;
+}
+
+// The last 1 to 7 bytes of a text as one word (loads may overlap).
+inline std::uint64_t load_tail(const char* bytes, std::size_t size) {
+  if (size >= 4) return (load32(bytes) << 32) | load32(bytes + size - 4);
+  return (std::uint64_t{static_cast<unsigned char>(bytes[0])} << 16) |
+         (std::uint64_t{static_cast<unsigned char>(bytes[size / 2])} << 8) |
+         static_cast<unsigned char>(bytes[size - 1]);
+}
+
+}  // namespace text_hash_detail
+
+inline std::uint32_t hash_text(std::string_view text) {
+  using namespace text_hash_detail;
+  std::uint64_t hash = 0x9e3779b97f4a7c15ULL ^ text.size();
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) hash = mix(hash, load64(text.data() + i));
+  if (i < text.size()) hash = mix(hash, load_tail(text.data() + i, text.size() - i));
+  // A multiplication carries a byte's change only upwards: fold the high
+  // bits down.
+  hash ^= hash >> 33;
+  hash *= 0xc4ceb9fe1a85ec53ULL;
+  hash ^= hash >> 29;
+  return static_cast<std::uint32_t>(hash);
+}
