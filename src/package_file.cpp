@@ -173,8 +173,20 @@ std::unique_ptr<Package> new_package_for_file(const std::string& path) {
   return package;
 }
 
+// Opens a package file for reading. A FIFO that no writer holds open would
+// block the open for ever; opened without waiting, it reads as an empty
+// file instead, and one with a writer reads as before.
+Descriptor open_package_file(const std::string& path) {
+  Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (file) {
+    int flags = fcntl(file.get(), F_GETFL);
+    if (flags != -1) fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
+  }
+  return file;
+}
+
 std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitches switches) {
-  Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  Descriptor file = open_package_file(path);
   if (!file) {
     verbose_error("Failed to open '%s': %s\n", path.c_str(), g_strerror(errno));
     return nullptr;

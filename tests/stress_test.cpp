@@ -297,6 +297,13 @@ TEST_F(StressSpecialEntries, NamedByPath) {
   EXPECT_EQ(directory.err,
             "Package file 'odd/dir.qx' appears to be empty\n"
             "Package '/dir' has no Name: field\n");
+  // A FIFO that nobody writes to does not block: it reads as an empty file.
+  RunResult fifo =
+      run_quarnix({"--modversion", "odd/fifo.qx"}, search_path(""), dir_.path(), kBounded);
+  EXPECT_EQ(fifo.status, 1);
+  EXPECT_EQ(fifo.err,
+            "Package file 'odd/fifo.qx' appears to be empty\n"
+            "Package '/fifo' has no Name: field\n");
 }
 
 TEST(StressScan, HundredThousandEntriesInOneDirectory) {
