@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "messages.h"
 #include "string_table.h"
 
 namespace {
@@ -176,19 +177,6 @@ std::string read_file(const std::string& path) {
   std::ostringstream content;
   content << stream.rdbuf();
   return content.str();
-}
-
-// What a lookup that warns says about a missing package, followed by the
-// query run's own line.
-std::string not_found(const std::string& name) {
-  return "Package " + name +
-         " was not found in the quarnix search path.\n"
-         "Perhaps you should add the directory containing `" +
-         name +
-         ".qx'\n"
-         "to the QUARNIX_PATH environment variable\n"
-         "No package '" +
-         name + "' found\n";
 }
 
 std::string short_not_found(const std::string& name) {

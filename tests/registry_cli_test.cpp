@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "messages.h"
 
 namespace {
 
@@ -150,12 +151,6 @@ std::string reading(const std::string& name, const std::string& path, const std:
 
 std::string reading(const std::string& name, const std::string& path, int position) {
   return reading(name, path, name, position);
-}
-
-std::string not_found(const std::string& name) {
-  return "Package " + name + " was not found in the quarnix search path.\n" +
-         "Perhaps you should add the directory containing `" + name + ".qx'\n" +
-         "to the QUARNIX_PATH environment variable\n";
 }
 
 // One node of a scratch directory layout.
@@ -337,7 +332,7 @@ std::vector<RunCase> scan_cases() {
        {},
        1,
        "",
-       not_found("FOO") + "No package 'FOO' found\n"},
+       not_found("FOO")},
       {"VirtualPackageHidesAQuarnixFile",
        {file("d/quarnix.qx", package_file("Impostor", "9.9"))},
        "{D}/d",
@@ -767,7 +762,7 @@ std::vector<RunCase> requirement_cases() {
        {},
        1,
        "",
-       not_found("gone") + "Package 'gone', required by 'alpha', not found\n"},
+       not_in_search_path("gone") + "Package 'gone', required by 'alpha', not found\n"},
       {"MissingRequirementWithShortErrors",
        {file("a/alpha.qx", package_file("Alpha", "1", "Requires: gone\n"))},
        "{D}/a",
@@ -785,7 +780,7 @@ std::vector<RunCase> requirement_cases() {
        "",
        kVirtual + scanning("{D}/a") + found("alpha.qx", "alpha", "{D}/a/alpha.qx") +
            looking_for("alpha") + reading("alpha", "{D}/a/alpha.qx", 1) +
-           searching_private("alpha", "gone") + looking_for("gone") + not_found("gone") +
+           searching_private("alpha", "gone") + looking_for("gone") + not_in_search_path("gone") +
            "Package 'gone', required by 'alpha', not found\n"},
       {"MissingRequirementIsSilentUnderExists",
        {file("a/alpha.qx", package_file("Alpha", "1", "Requires: gone\n"))},

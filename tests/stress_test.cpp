@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "messages.h"
 #include "numbered.h"
 
 namespace {
@@ -59,17 +60,6 @@ std::vector<std::string> sorted_lines(const std::string& text) {
   }
   std::sort(lines.begin(), lines.end());
   return lines;
-}
-
-std::string not_found(const std::string& name) {
-  return "Package " + name +
-         " was not found in the quarnix search path.\n"
-         "Perhaps you should add the directory containing `" +
-         name +
-         ".qx'\n"
-         "to the QUARNIX_PATH environment variable\n"
-         "No package '" +
-         name + "' found\n";
 }
 
 TEST(StressLongLine, TenMegabyteLogicalLines) {
