@@ -178,10 +178,8 @@ std::unique_ptr<Package> new_package_for_file(const std::string& path) {
 // file instead, and one with a writer reads as before.
 Descriptor open_package_file(const std::string& path) {
   Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file) {
-    int flags = fcntl(file.get(), F_GETFL);
-    if (flags != -1) fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
-  }
+  // Of the flags F_SETFL changes, only O_NONBLOCK was set.
+  if (file) fcntl(file.get(), F_SETFL, 0);
   return file;
 }
 
