@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -77,8 +78,10 @@ struct Package {
   std::unique_ptr<StringTable> variables;
 
   // Requirement name -> entry, over Requires then Requires.private; the last
-  // entry of a name wins. Empty for a package without requirements.
-  std::unordered_map<std::string, const Requirement*> requirements_by_name;
+  // entry of a name wins. Empty for a package without requirements. A key
+  // views the name of the first entry of that name, which lives as long as
+  // the package.
+  std::unordered_map<std::string_view, const Requirement*> requirements_by_name;
 
   std::vector<Requirement> conflicts;
 
