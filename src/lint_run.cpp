@@ -27,8 +27,7 @@ struct LintTarget {
 
 // The state quarnix starts a request for --exists in: the environment read,
 // Requires and Requires.private followed, the search directories indexed.
-// Checking a file changes nothing of it but the packages loaded, which
-// forget_loaded_packages drops again before the next file.
+// Checking a file changes nothing of it but the packages loaded.
 void start_up_as_for_exists() {
   reset_process_state();
   read_environment();
@@ -101,8 +100,20 @@ void complete_package(Package& package, const LintTarget& target) {
   package.path_position = package_path_position(target.key);
 }
 
+bool any_error(const std::vector<Finding>& findings) {
+  return std::any_of(findings.begin(), findings.end(), [](const Finding& finding) {
+    return check_info(finding.check).severity == Severity::error;
+  });
+}
+
+// Checks one file. The packages its check loads stay loaded for the next
+// file, which finds them as a new run would load them: each was read from
+// the same file, completely, and the one checked reads as quarnix reads it.
+// After an error that no longer holds (a package may be cached half loaded,
+// or as the checker read it past a line that stops quarnix), so the next
+// file starts afresh. Checking every package of a deep graph thus reads each
+// file about once, not once for every package above it.
 void lint_target(const LintTarget& target, LinkerDirs& linker_dirs, std::vector<Finding>& all) {
-  forget_loaded_packages();
   FindingList out{target.path, {}};
   ReadFile file = read_for_lint(target.path);
   if (!file.package) {
@@ -117,6 +128,7 @@ void lint_target(const LintTarget& target, LinkerDirs& linker_dirs, std::vector<
     check_libraries(file.lines, *package, linker_dirs, out);
     check_unused_variables(file.lines, out);
   }
+  if (any_error(out.findings)) forget_loaded_packages();
   all.insert(all.end(), out.findings.begin(), out.findings.end());
 }
 
