@@ -12,6 +12,7 @@
 #include "lint_reader.h"
 #include "lint_requirements.h"
 #include "loader.h"
+#include "output.h"
 #include "platform.h"
 #include "process_state.h"
 #include "registry.h"
@@ -135,8 +136,7 @@ void lint_target(const LintTarget& target, LinkerDirs& linker_dirs, std::vector<
 void write_report(const std::vector<Finding>& findings, OutputFormat format) {
   std::string report =
       format == OutputFormat::json ? findings_as_json(findings) : findings_as_text(findings);
-  fwrite(report.data(), 1, report.size(), stdout);
-  fflush(stdout);
+  if (fwrite(report.data(), 1, report.size(), stdout) != report.size()) note_output_failure(stdout);
 }
 
 }  // namespace
@@ -160,10 +160,16 @@ int lint_exit_status(const std::vector<Finding>& findings, bool werror) {
   return failed ? 1 : 0;
 }
 
+// A report that could not be written fails the run like an error found:
+// status 1, with one message on standard error.
 int run_lint(int argc, char** argv) {
+  set_output_program("quarnix-lint");
+  occupy_closed_standard_descriptors();
+  close_standard_output_at_exit();
   std::optional<LintOptions> options = parse_lint_command_line(argc, argv);
   if (!options) return 2;
   std::vector<Finding> findings = lint_packages(*options);
   write_report(findings, options->format);
+  if (!close_standard_output()) return 1;
   return lint_exit_status(findings, options->werror);
 }

@@ -12,6 +12,7 @@ namespace {
 // errno of the first failed write to standard output; 0 while none failed.
 int standard_output_error = 0;
 bool standard_output_closed = false;
+const char* program = "quarnix";
 
 void note_error(int& error, int reason) {
   if (error == 0) error = reason;
@@ -40,9 +41,9 @@ bool close_stream(FILE* file, int& error) {
 // it happens, so the reason is normally known.
 void report_failure(const std::string& what, int error) {
   if (error != 0) {
-    fprintf(stderr, "quarnix: error writing to %s: %s\n", what.c_str(), g_strerror(error));
+    fprintf(stderr, "%s: error writing to %s: %s\n", program, what.c_str(), g_strerror(error));
   } else {
-    fprintf(stderr, "quarnix: error writing to %s\n", what.c_str());
+    fprintf(stderr, "%s: error writing to %s\n", program, what.c_str());
   }
 }
 
@@ -85,6 +86,8 @@ void occupy_closed_standard_descriptors() {
   occupy_if_closed(STDOUT_FILENO);
   occupy_if_closed(STDERR_FILENO);
 }
+
+void set_output_program(const char* name) { program = name; }
 
 void reset_output_state() {
   standard_output_error = 0;

@@ -1,7 +1,7 @@
 // Where results are written: standard output and the request log. A write
 // that fails (a full disk, a closed descriptor, a broken pipe) is remembered
 // with its reason, and closing the stream reports it with one message on
-// standard error, "quarnix: error writing to WHAT: REASON\n", so that a
+// standard error, "PROGRAM: error writing to WHAT: REASON\n", so that a
 // result that never reached its file does not pass for success.
 #pragma once
 
@@ -35,6 +35,10 @@ void close_standard_output_at_exit();
 // fail (and are reported), and no file opened later (the log) can take
 // their place.
 void occupy_closed_standard_descriptors();
+
+// Names the program that starts the message of a failed write; "quarnix"
+// unless set.
+void set_output_program(const char* name);
 
 // Forgets a failure of standard output.
 void reset_output_state();

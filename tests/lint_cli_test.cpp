@@ -41,9 +41,11 @@ Env joined(Env env, const Env& more, const TempDir& dir) {
   return env;
 }
 
-RunResult lint(const Args& args, const Env& env, const TempDir& dir) {
+RunResult lint(const Args& args, const Env& env, const TempDir& dir,
+               const std::string& stdout_path = "") {
   RunOptions options;
   options.program = QUARNIX_LINT_BINARY;
+  options.stdout_path = stdout_path;
   options.timeout_seconds = 30;
   return run_quarnix(args, env, dir.path(), options);
 }
@@ -453,6 +455,7 @@ struct StatusCase {
   Args args;
   int status;
   std::string err;
+  std::string stdout_path = "";  // standard output goes there instead
 };
 
 void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
@@ -464,7 +467,7 @@ TEST_P(ExitStatus, SaysWhetherAnErrorWasFound) {
   dir.write("clean.qx", header);
   dir.write("warned.qx", header + "x=1\n");
   dir.write("broken.qx", header + "Version: 2\n");
-  RunResult result = lint(GetParam().args, base_env(dir), dir);
+  RunResult result = lint(GetParam().args, base_env(dir), dir, GetParam().stdout_path);
   EXPECT_EQ(result.status, GetParam().status);
   EXPECT_EQ(result.err, GetParam().err);
 }
@@ -486,7 +489,19 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "Unknown format 'xml' for --format (use text or json)\n"},
         StatusCase{
-            "FormatWithoutValue", {"clean.qx", "--format"}, 2, "Missing argument for --format\n"}),
+            "FormatWithoutValue", {"clean.qx", "--format"}, 2, "Missing argument for --format\n"},
+        // A report that cannot be written fails the run; nothing to write cannot fail.
+        StatusCase{"WarningsToFullDevice",
+                   {"warned.qx"},
+                   1,
+                   "quarnix-lint: error writing to standard output: No space left on device\n",
+                   "/dev/full"},
+        StatusCase{"HelpToFullDevice",
+                   {"--help"},
+                   1,
+                   "quarnix-lint: error writing to standard output: No space left on device\n",
+                   "/dev/full"},
+        StatusCase{"CleanToFullDevice", {"clean.qx"}, 0, "", "/dev/full"}),
     [](const testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
 
 // A package file with one distinct warning, to see which file was checked.
