@@ -1,6 +1,7 @@
 #include "lint_reader.h"
 
 #include <glib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,17 +11,21 @@
 #include "line_reader.h"
 #include "lint_findings.h"
 #include "lint_line_map.h"
+#include "package_file.h"
 #include "platform.h"
 
 namespace {
 
 constexpr ParseSwitches every_field{false, false, false};
 
-std::string read_all(FILE* stream) {
+// The bytes of the file, as far as the tool reads them: a read error ends
+// the file like its end.
+std::string read_all(const OpenPackageFile& file) {
   std::string bytes;
+  if (!file.readable) return bytes;
   char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, stream)) > 0) bytes.append(buffer, n);
+  ssize_t n;
+  while ((n = read(file.descriptor.get(), buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
   return bytes;
 }
 
@@ -46,13 +51,20 @@ ReadLine read_line(Package& package, const char* text, const std::string& path, 
 
 ReadFile read_for_lint(const std::string& path) {
   ReadFile file;
-  FileHandle stream(fopen(path.c_str(), "r"));
-  if (!stream) {
+  OpenPackageFile opened = open_package_file(path);
+  if (!opened.descriptor) {
     file.open_error = "Failed to open '" + path + "': " + g_strerror(errno);
     return file;
   }
-  LineMap line_map(read_all(stream.get()));
-  rewind(stream.get());
+  // Read once and parsed from memory, so that a FIFO is read as the tool
+  // reads it.
+  std::string bytes = read_all(opened);
+  LineMap line_map(bytes);
+  FileHandle stream(fmemopen(bytes.data(), bytes.size(), "r"));
+  if (!stream) {
+    file.open_error = "Failed to read '" + path + "': " + g_strerror(errno);
+    return file;
+  }
   file.package = new_package_for_file(path);
   std::string text;
   for (;;) {

@@ -1,6 +1,7 @@
 #include "package_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <glib.h>
 
 #include <cerrno>
@@ -173,30 +174,35 @@ std::unique_ptr<Package> new_package_for_file(const std::string& path) {
   return package;
 }
 
-// Opens a package file for reading. A FIFO that no writer holds open would
-// block the open for ever; opened without waiting, it reads as an empty
-// file instead, and one with a writer reads as before.
-Descriptor open_package_file(const std::string& path) {
-  Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+// A FIFO that no writer holds open would block the open for ever; opened
+// without waiting, it reads as an empty file instead, and one with a writer
+// reads as before. A device could hand out bytes without end.
+OpenPackageFile open_package_file(const std::string& path) {
+  OpenPackageFile file{Descriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))};
+  if (!file.descriptor) return file;
+  struct stat status;
+  if (fstat(file.descriptor.get(), &status) != 0) return file;
+  bool is_fifo = S_ISFIFO(status.st_mode);
+  file.readable = S_ISREG(status.st_mode) || is_fifo;
   // Of the flags F_SETFL changes, only O_NONBLOCK was set.
-  if (file) fcntl(file.get(), F_SETFL, 0);
+  if (is_fifo) fcntl(file.descriptor.get(), F_SETFL, 0);
   return file;
 }
 
 std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitches switches) {
-  Descriptor file = open_package_file(path);
-  if (!file) {
+  OpenPackageFile file = open_package_file(path);
+  if (!file.descriptor) {
     verbose_error("Failed to open '%s': %s\n", path.c_str(), g_strerror(errno));
     return nullptr;
   }
   debug_spew("Parsing package file '%s'\n", path.c_str());
   std::unique_ptr<Package> package = new_package_for_file(path);
 
-  ByteSource source(file.get());
+  ByteSource source(file.descriptor.get());
   // One line buffer for every file, so that it keeps its storage.
   static std::string line;
   bool any_line = false;
-  while (read_one_line(source, line)) {
+  while (file.readable && read_one_line(source, line)) {
     any_line = true;
     // The line is read as a C string: a NUL byte hides the rest of it.
     parse_line(*package, line.c_str(), path, switches);

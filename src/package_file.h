@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "package.h"
+#include "platform.h"
 
 // Which optional fields are skipped while a file is read.
 struct ParseSwitches {
@@ -40,6 +41,16 @@ std::vector<std::string_view> field_keyword_names();
 
 // A package with nothing set but qxfiledir, the directory part of path.
 std::unique_ptr<Package> new_package_for_file(const std::string& path);
+
+// A package file open for reading. The open does not wait for a FIFO that
+// nobody writes to, which then reads as an empty file. What is neither a
+// regular file nor a FIFO (a directory, a device such as /dev/zero) is not
+// read at all and counts as empty too.
+struct OpenPackageFile {
+  Descriptor descriptor;  // holds none when the open failed (errno says why)
+  bool readable = false;  // whether its bytes are to be read
+};
+OpenPackageFile open_package_file(const std::string& path);
 
 // Reads the package file at path. Returns null when it cannot be opened
 // (after reporting why); an empty file is reported and gives an empty package.

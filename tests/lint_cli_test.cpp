@@ -5,6 +5,7 @@
 // Every table row is also run through quarnix --exists --static: the
 // checker finds an error exactly when quarnix fails on the file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <ostream>
@@ -570,6 +571,24 @@ TEST(Arguments, AFileNamedByItsPathIsKeyedAsQuarnixKeysIt) {
   EXPECT_EQ(result.out,
             "sub/a.qx:0: error: Package '/a' has no Name: field [missing-field]\n"
             "sub/plain:0: error: Package '/plain' has no Name: field [missing-field]\n");
+}
+
+// What is not a regular file is read as quarnix reads it: a FIFO that nobody
+// writes to as an empty file, without blocking; a device not at all.
+TEST(Arguments, FilesThatAreNotRegularReadAsEmpty) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo.qx").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir / "zero.qx");
+  for (const std::string name : {"fifo", "zero"}) {
+    RunResult result = lint({name + ".qx"}, base_env(dir), dir);
+    EXPECT_EQ(result.status, 1) << name;
+    std::string expected;
+    for (const char* field : {"Name", "Version", "Description"}) {
+      expected += name + ".qx:0: error: Package '" + name + "' has no " + field +
+                  ": field [missing-field]\n";
+    }
+    EXPECT_EQ(result.out, expected);
+  }
 }
 
 }  // namespace

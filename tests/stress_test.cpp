@@ -280,20 +280,17 @@ TEST_F(StressSpecialEntries, NamedByPath) {
             "No package 'odd/loop1.qx' found\n"
             "Failed to open 'odd/dangling.qx': No such file or directory\n"
             "No package 'odd/dangling.qx' found\n");
-  // A directory opens, but reading it fails at once, as at the end of a file.
-  RunResult directory =
-      run_quarnix({"--modversion", "odd/dir.qx"}, search_path(""), dir_.path(), kBounded);
-  EXPECT_EQ(directory.status, 1);
-  EXPECT_EQ(directory.err,
-            "Package file 'odd/dir.qx' appears to be empty\n"
-            "Package '/dir' has no Name: field\n");
-  // A FIFO that nobody writes to does not block: it reads as an empty file.
-  RunResult fifo =
-      run_quarnix({"--modversion", "odd/fifo.qx"}, search_path(""), dir_.path(), kBounded);
-  EXPECT_EQ(fifo.status, 1);
-  EXPECT_EQ(fifo.err,
-            "Package file 'odd/fifo.qx' appears to be empty\n"
-            "Package '/fifo' has no Name: field\n");
+  // What is not a regular file reads as empty: a directory; a FIFO that
+  // nobody writes to, without blocking; a device, which is not read at all
+  // (/dev/zero would hand out bytes without end).
+  fs::create_symlink("/dev/zero", dir_ / "odd/zero.qx");
+  for (const std::string name : {"dir", "fifo", "zero"}) {
+    RunResult result = run_quarnix({"--modversion", "odd/" + name + ".qx"}, search_path(""),
+                                   dir_.path(), kBounded);
+    EXPECT_EQ(result.status, 1) << name;
+    EXPECT_EQ(result.err, "Package file 'odd/" + name + ".qx' appears to be empty\n" +
+                              "Package '/" + name + "' has no Name: field\n");
+  }
 }
 
 TEST(StressScan, HundredThousandEntriesInOneDirectory) {
