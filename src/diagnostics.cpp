@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "output.h"
 
@@ -13,6 +14,14 @@ gboolean want_stdout_errors = FALSE;
 namespace {
 
 FatalHandler fatal_handler = nullptr;
+const char* out_of_memory_program = "quarnix";
+
+// Allocates nothing: there is no memory to spare.
+[[noreturn]] void report_out_of_memory() {
+  fputs(out_of_memory_program, stderr);
+  fputs(": out of memory\n", stderr);
+  exit(EXIT_FAILURE);
+}
 
 // Writes a message on the channels' stream and flushes it at once.
 void write_text(const char* text) {
@@ -75,6 +84,11 @@ void reset_diagnostics_state() {
   want_verbose_errors = FALSE;
   want_stdout_errors = FALSE;
   fatal_handler = nullptr;
+}
+
+void end_on_out_of_memory(const char* program) {
+  out_of_memory_program = program;
+  std::set_new_handler(report_out_of_memory);
 }
 
 FatalHandler set_fatal_handler(FatalHandler handler) {

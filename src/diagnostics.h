@@ -32,6 +32,11 @@ enum class FatalChannel { verbose_error, standard_error };
 // unless a fatal handler takes over (below).
 [[noreturn]] void fatal(FatalChannel channel, const char* format, ...) G_GNUC_PRINTF(2, 3);
 
+// Makes an allocation that fails end the process with "PROGRAM: out of
+// memory" on standard error and status 1, in place of an abort. For the
+// programs' main only: a harness keeps the failure as an exception.
+void end_on_out_of_memory(const char* program);
+
 // A harness (a test, a fuzz target, the package-file checker) can regain
 // control from a fatal condition. An installed handler receives the channel
 // and the formatted message in place of the printing and the exit; it leaves

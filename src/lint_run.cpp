@@ -7,6 +7,7 @@
 #include <set>
 
 #include "cli.h"
+#include "diagnostics.h"
 #include "lint_flag_checks.h"
 #include "lint_line_checks.h"
 #include "lint_reader.h"
@@ -164,6 +165,7 @@ int lint_exit_status(const std::vector<Finding>& findings, bool werror) {
 // status 1, with one message on standard error.
 int run_lint(int argc, char** argv) {
   set_output_program("quarnix-lint");
+  end_on_out_of_memory("quarnix-lint");
   occupy_closed_standard_descriptors();
   close_standard_output_at_exit();
   std::optional<LintOptions> options = parse_lint_command_line(argc, argv);

@@ -3,10 +3,12 @@
 #include <cstdlib>
 
 #include "cli.h"
+#include "diagnostics.h"
 #include "output.h"
 #include "query.h"
 
 int main(int argc, char** argv) {
+  end_on_out_of_memory("quarnix");
   occupy_closed_standard_descriptors();
   close_standard_output_at_exit();
   StartUp start = start_up(argc, argv);

@@ -67,7 +67,9 @@ TEST(DeepChain, LoadsAndGivesItsFlagsOnASmallStack) {
   std::string packages = dir.mkdir("qx");
   ASSERT_TRUE(write_chain(packages));
   std::vector<std::string> env = {"QUARNIX_PATH=" + packages, "QUARNIX_LIBDIR="};
-  RunOptions small_stack{256 * 1024, 50, "", ""};
+  RunOptions small_stack;
+  small_stack.stack_bytes = 256 * 1024;
+  small_stack.timeout_seconds = 50;
 
   RunResult flags = run_quarnix({"--cflags", "--libs", "p0"}, env, dir.path(), small_stack);
   EXPECT_EQ(flags.status, 0);

@@ -86,6 +86,28 @@ TEST(StressLongLine, TenMegabyteLogicalLines) {
   EXPECT_EQ(difference(flag.out, "-D" + big + " \n"), "");
 }
 
+// A line longer than the memory the process may take (a sparse file of 4 GiB
+// of NUL bytes) ends the run with a message, not an abort. AddressSanitizer
+// needs more address space than the limit leaves, so its build skips this.
+TEST(StressLongLine, LongerThanTheMemoryAllowed) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address space limit and AddressSanitizer do not mix";
+#else
+  TempDir dir;
+  std::string path = dir.write("huge.qx", "");
+  fs::resize_file(path, std::uintmax_t{4} << 30);
+  RunOptions options = kBounded;
+  options.address_space_bytes = std::size_t{768} << 20;
+  for (const char* program : {QUARNIX_BINARY, QUARNIX_LINT_BINARY}) {
+    options.program = program;
+    RunResult result = run_quarnix({"huge.qx"}, search_path(""), dir.path(), options);
+    std::string name = fs::path(program).filename();
+    EXPECT_EQ(result.status, 1) << name;
+    EXPECT_EQ(result.err, name + ": out of memory\n");
+  }
+#endif
+}
+
 TEST(StressVariables, HundredThousandDefinitionsEachUsingTheOneBefore) {
   TempDir dir;
   std::string file = "v0=1.2.3\n";

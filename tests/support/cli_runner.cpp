@@ -89,6 +89,10 @@ void prepare_child(const RunOptions& options) {
     limit.rlim_cur = options.stack_bytes;
     if (setrlimit(RLIMIT_STACK, &limit) != 0) _exit(125);
   }
+  if (options.address_space_bytes > 0) {
+    rlimit limit{options.address_space_bytes, options.address_space_bytes};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+  }
   if (!options.stdout_path.empty()) {
     int out = open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0) _exit(125);

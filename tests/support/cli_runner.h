@@ -38,6 +38,7 @@ struct RunOptions {
   int timeout_seconds = 0;      // the child is killed after this long (0: never)
   std::string stdout_path;      // standard output goes to this file instead (e.g. /dev/full)
   std::string program;          // the binary to run (empty: quarnix)
+  std::size_t address_space_bytes = 0;  // its address space limit (0: inherited)
 };
 
 // Runs quarnix with the arguments, in directory cwd, with exactly the
