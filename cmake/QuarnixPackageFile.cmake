@@ -198,8 +198,8 @@ function(quarnix_install_package_file name)
   _quarnix_pf_check_line("${name}" DESTINATION "${destination}")
 
   set(dir "${CMAKE_BINARY_DIR}/quarnix-package-files/${name}")
-  set(spec "${dir}/spec.cmake")
-  file(WRITE "${spec}" "# What quarnix_install_package_file(${name}) writes at install time.\n")
+  set(declaration "${dir}/declaration.cmake")
+  file(WRITE "${declaration}" "# What quarnix_install_package_file(${name}) writes at install time.\n")
   get_property(system_include_dirs GLOBAL PROPERTY _QUARNIX_SYSTEM_INCLUDE_DIRS)
   get_property(system_library_dirs GLOBAL PROPERTY _QUARNIX_SYSTEM_LIBRARY_DIRS)
   foreach(pair IN ITEMS name:name head:head cflags:CFLAGS libs:LIBS libs_private:LIBS_PRIVATE
@@ -212,7 +212,7 @@ function(quarnix_install_package_file name)
                         static_suffix:CMAKE_STATIC_LIBRARY_SUFFIX)
     string(REGEX REPLACE ":.*" "" key "${pair}")
     string(REGEX REPLACE ".*:" "" variable "${pair}")
-    _quarnix_pf_record("${spec}" "_qx_${key}" "${${variable}}")
+    _quarnix_pf_record("${declaration}" "_qx_${key}" "${${variable}}")
   endforeach()
   # The install step runs with a copy of this file, which the build tree
   # keeps whatever happens to the installed one.
@@ -273,8 +273,8 @@ function(_quarnix_pf_link_names out_var target)
 endfunction()
 
 # Writes what the install step needs of one target, per configuration, to
-# <data>/config-<config>/<index>.<what>, and records its type in the spec.
-function(_quarnix_pf_target_data name spec data index target)
+# <data>/config-<config>/<index>.<what>, and records its type in the declaration.
+function(_quarnix_pf_target_data name declaration data index target)
   if(NOT TARGET "${target}")
     _quarnix_pf_fail("${name}" "TARGETS names '${target}', which is not a target")
   endif()
@@ -290,7 +290,7 @@ function(_quarnix_pf_target_data name spec data index target)
   if(NOT type MATCHES "^(SHARED|STATIC|INTERFACE)_LIBRARY$")
     _quarnix_pf_fail("${name}" "TARGETS names '${target}' of type ${type}; it takes shared, static and interface libraries")
   endif()
-  file(APPEND "${spec}" "list(APPEND _qx_target_types ${type})\n")
+  file(APPEND "${declaration}" "list(APPEND _qx_target_types ${type})\n")
 
   set(base "${data}/config-$<CONFIG>/${index}")
   foreach(what IN ITEMS includes:INTERFACE_INCLUDE_DIRECTORIES definitions:INTERFACE_COMPILE_DEFINITIONS)
@@ -314,26 +314,26 @@ function(_quarnix_pf_finish_all)
   get_property(names GLOBAL PROPERTY _QUARNIX_PACKAGE_FILES)
   foreach(name IN LISTS names)
     set(data "${CMAKE_BINARY_DIR}/quarnix-package-files/${name}")
-    set(spec "${data}/spec.cmake")
-    file(APPEND "${spec}" "set(_qx_target_types \"\")\n")
+    set(declaration "${data}/declaration.cmake")
+    file(APPEND "${declaration}" "set(_qx_target_types \"\")\n")
     get_property(targets GLOBAL PROPERTY _QUARNIX_PACKAGE_FILE_${name}_TARGETS)
     set(index 0)
     foreach(target IN LISTS targets)
-      _quarnix_pf_target_data("${name}" "${spec}" "${data}" "${index}" "${target}")
+      _quarnix_pf_target_data("${name}" "${declaration}" "${data}" "${index}" "${target}")
       math(EXPR index "${index} + 1")
     endforeach()
     _quarnix_pf_cmake_literal(module "${data}/../QuarnixPackageFile.cmake")
-    _quarnix_pf_cmake_literal(spec "${spec}")
+    _quarnix_pf_cmake_literal(declaration "${declaration}")
     # The data of the configuration being installed.
     _quarnix_pf_cmake_literal(config_data "${data}/config-")
     string(REGEX REPLACE "\"$" "$<CONFIG>\"" config_data "${config_data}")
-    install(CODE "include(${module})\n_quarnix_pf_install(${spec} ${config_data})")
+    install(CODE "include(${module})\n_quarnix_pf_install(${declaration} ${config_data})")
   endforeach()
 endfunction()
 
 # --- Writing the file (install time) ------------------------------------------
 #
-# The functions below run in the install step and read the spec's _qx_*
+# The functions below run in the install step and read the declaration's _qx_*
 # variables and the directories of the installation, _qx_<var>_path for
 # prefix, libdir and includedir, from their caller.
 
@@ -553,7 +553,7 @@ function(_quarnix_pf_target_flags data)
   set(used "${used}" PARENT_SCOPE)
 endfunction()
 
-# Sets out_var to the words, then the spec's own words (a text), joined by
+# Sets out_var to the words, then the declaration's own words (a text), joined by
 # blanks.
 function(_quarnix_pf_join out_var words text)
   if(NOT text STREQUAL "")
@@ -583,10 +583,10 @@ function(_quarnix_pf_variable_lines out_var used)
   set(${out_var} "${lines}" PARENT_SCOPE)
 endfunction()
 
-# Writes the package file described by spec, from the targets' data in
+# Writes the package file described by declaration, from the targets' data in
 # data, and installs it.
-function(_quarnix_pf_install spec data)
-  include("${spec}")
+function(_quarnix_pf_install declaration data)
+  include("${declaration}")
   _quarnix_pf_absolute(_qx_prefix_path "${CMAKE_INSTALL_PREFIX}" /)
   _quarnix_pf_absolute(destination "${_qx_destination}" "${_qx_prefix_path}")
   _quarnix_pf_absolute(_qx_libdir_path "${_qx_libdir}" "${_qx_prefix_path}")

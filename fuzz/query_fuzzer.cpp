@@ -238,8 +238,8 @@ class LoadBound {
         std::unique_ptr<Package> package = parse_package_file(
             path, {(switches & 1) != 0, (switches & 2) != 0, (switches & 4) != 0});
         if (!package) continue;
-        for (const auto* specs : {&package->requires_specs, &package->requires_private_specs}) {
-          for (const Requirement& spec : *specs) entry->second.push_back(spec.name);
+        for (const auto* list : {&package->requires_specs, &package->requires_private_specs}) {
+          for (const Requirement& required : *list) entry->second.push_back(required.name);
         }
       } catch (const FatalError&) {
         // Loading ends at the same line; nothing after it is required.

@@ -17,7 +17,7 @@ using Names = std::vector<std::string>;
 
 // One package file; every package has its own -I, -D, -L, -l and a
 // Libs.private -l, and a version of its own.
-struct PackageSpec {
+struct PackageFixture {
   std::string file;  // path below the scratch directory
   std::string name;
   Names requires_;
@@ -32,15 +32,15 @@ std::string joined(const Names& names) {
   return text;
 }
 
-std::string file_text(const PackageSpec& spec) {
-  const std::string& n = spec.name;
-  std::string text = "prefix=/opt/" + n + "\nName: " + n + "\nVersion: " + spec.version +
+std::string file_text(const PackageFixture& fixture) {
+  const std::string& n = fixture.name;
+  std::string text = "prefix=/opt/" + n + "\nName: " + n + "\nVersion: " + fixture.version +
                      "\nDescription: package " + n + "\n";
-  if (!spec.requires_.empty()) text += "Requires: " + joined(spec.requires_) + "\n";
-  if (!spec.requires_private.empty()) {
-    text += "Requires.private: " + joined(spec.requires_private) + "\n";
+  if (!fixture.requires_.empty()) text += "Requires: " + joined(fixture.requires_) + "\n";
+  if (!fixture.requires_private.empty()) {
+    text += "Requires.private: " + joined(fixture.requires_private) + "\n";
   }
-  if (!spec.conflicts.empty()) text += "Conflicts: " + spec.conflicts + "\n";
+  if (!fixture.conflicts.empty()) text += "Conflicts: " + fixture.conflicts + "\n";
   text += "Cflags: -I${prefix}/include -DUSE_" + n + " -pthread\n";
   text += "Libs: -L${prefix}/lib -l" + n + " -pthread\nLibs.private: -l" + n + "_extra -lm\n";
   return text;
@@ -48,7 +48,7 @@ std::string file_text(const PackageSpec& spec) {
 
 struct Scenario {
   std::string label;
-  std::vector<PackageSpec> packages;
+  std::vector<PackageFixture> packages;
   Names requested;
 };
 
@@ -56,7 +56,7 @@ void PrintTo(const Scenario& scenario, std::ostream* os) { *os << scenario.label
 
 // Packages alternate between two search directories, so that the order by
 // search-path position differs from the dependency order.
-PackageSpec in_dirs(std::size_t index, const std::string& name, Names requires_ = {},
+PackageFixture in_dirs(std::size_t index, const std::string& name, Names requires_ = {},
                     Names requires_private = {}) {
   std::string dir = index % 2 == 0 ? "one/" : "two/";
   return {dir + name + ".qx", name, std::move(requires_), std::move(requires_private), ""};
@@ -117,8 +117,8 @@ Scenario cycles() {
 
 // p and q require two different files that both give the key "/x".
 Scenario twin_keys() {
-  PackageSpec x1{"sub/x.qx", "x1", {}, {}, ""};
-  PackageSpec x2{"other/x.qx", "x2", {}, {}, ""};
+  PackageFixture x1{"sub/x.qx", "x1", {}, {}, ""};
+  PackageFixture x2{"other/x.qx", "x2", {}, {}, ""};
   return {"TwinKeys",
           {in_dirs(0, "p", {"sub/x.qx", "r"}), in_dirs(1, "q", {"other/x.qx"}),
            in_dirs(0, "r", {"sub/x.qx"}), x1, x2},
@@ -127,9 +127,9 @@ Scenario twin_keys() {
 
 // top's closure reaches s along two paths; top conflicts with s >= 2.
 Scenario conflict(const std::string& label, const std::string& conflicts) {
-  PackageSpec top = in_dirs(0, "top", {"q", "r"}, {"t"});
+  PackageFixture top = in_dirs(0, "top", {"q", "r"}, {"t"});
   top.conflicts = conflicts;
-  PackageSpec s = in_dirs(1, "s");
+  PackageFixture s = in_dirs(1, "s");
   s.version = "2.1";
   return {label,
           {top, in_dirs(1, "q", {"s"}), in_dirs(0, "r", {"s", "q"}), s, in_dirs(0, "t", {"r"})},
@@ -150,7 +150,7 @@ std::vector<Scenario> scenarios() {
 class ClosureRun : public ::testing::TestWithParam<Scenario> {
  protected:
   void SetUp() override {
-    for (const PackageSpec& spec : GetParam().packages) dir_.write(spec.file, file_text(spec));
+    for (const PackageFixture& fixture : GetParam().packages) dir_.write(fixture.file, file_text(fixture));
     dir_.mkdir("one");
     dir_.mkdir("two");
   }
@@ -223,7 +223,7 @@ TEST(ClosureRunResult, ConflictsAndTwinKeys) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
     TempDir dir;
-    for (const PackageSpec& spec : c.scenario.packages) dir.write(spec.file, file_text(spec));
+    for (const PackageFixture& fixture : c.scenario.packages) dir.write(fixture.file, file_text(fixture));
     Args args = c.options;
     args.insert(args.end(), c.scenario.requested.begin(), c.scenario.requested.end());
     RunResult result =
@@ -242,7 +242,7 @@ TEST(ClosureRunResult, DeepLatticeIsWalkedOncePerPackage) {
   TempDir dir;
   std::string expected = "-ltop ";
   Scenario scenario = lattice(depth);
-  for (const PackageSpec& spec : scenario.packages) dir.write(spec.file, file_text(spec));
+  for (const PackageFixture& fixture : scenario.packages) dir.write(fixture.file, file_text(fixture));
   for (std::size_t i = 0; i < depth; ++i) {
     expected += "-la" + std::to_string(i) + " -lb" + std::to_string(i) + " ";
   }

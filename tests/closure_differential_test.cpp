@@ -134,7 +134,7 @@ std::string conflict_message(const std::function<void()>& check) {
 
 enum class Shape { acyclic, any_edges, acyclic_plus_back_edge, lattice };
 
-struct GraphSpec {
+struct GraphShape {
   Shape shape;
   std::size_t size;
 };
@@ -143,10 +143,10 @@ class RandomGraph {
  public:
   explicit RandomGraph(unsigned seed) : rng_(seed) {}
 
-  Graph build(const GraphSpec& spec) {
+  Graph build(const GraphShape& plan) {
     Graph graph;
-    std::size_t key_count = std::max<std::size_t>(1, spec.size - below(3));
-    for (std::size_t i = 0; i < spec.size; ++i) {
+    std::size_t key_count = std::max<std::size_t>(1, plan.size - below(3));
+    for (std::size_t i = 0; i < plan.size; ++i) {
       std::size_t key = i < key_count ? i : below(key_count);
       keys_.push_back("k" + std::to_string(key));
       Package& package = graph.add(keys_.back());
@@ -154,11 +154,11 @@ class RandomGraph {
       const char* versions[] = {"1", "2", "3"};
       if (below(6) != 0) package.version = versions[below(3)];
     }
-    for (std::size_t i = 0; i < spec.size; ++i) {
+    for (std::size_t i = 0; i < plan.size; ++i) {
       Package& package = *graph.at(i);
       add_flags(package);
-      package.requires_ = targets(graph, spec, i, 3);
-      Packages private_only = targets(graph, spec, i, 2);
+      package.requires_ = targets(graph, plan, i, 3);
+      Packages private_only = targets(graph, plan, i, 2);
       package.requires_private = private_only;
       // Mostly as the loader builds it; otherwise as a package still loading
       // up a cycle, or any list at all.
@@ -171,8 +171,8 @@ class RandomGraph {
       }
       add_conflicts(package, key_count);
     }
-    if (spec.shape == Shape::acyclic_plus_back_edge) {
-      std::size_t from = below(spec.size);
+    if (plan.shape == Shape::acyclic_plus_back_edge) {
+      std::size_t from = below(plan.size);
       std::size_t to = below(from + 1);  // itself or one before it
       graph.at(from)->requires_.push_back(graph.at(to));
       graph.at(from)->requires_private.push_back(graph.at(to));
@@ -194,10 +194,10 @@ class RandomGraph {
  private:
   // Up to most requirements of package i; in the lattice, the two packages
   // of the next level first.
-  Packages targets(const Graph& graph, const GraphSpec& spec, std::size_t i, std::size_t most) {
+  Packages targets(const Graph& graph, const GraphShape& plan, std::size_t i, std::size_t most) {
     Packages list;
     std::size_t size = graph.packages.size();
-    if (spec.shape == Shape::lattice) {
+    if (plan.shape == Shape::lattice) {
       std::size_t next = (i / 2 + 1) * 2;
       for (std::size_t j = next; j < next + 2 && j < size; ++j) {
         if (below(4) != 0) list.push_back(graph.at(j));
@@ -205,7 +205,7 @@ class RandomGraph {
     }
     std::size_t count = below(most + 1);
     for (std::size_t n = 0; n < count; ++n) {
-      if (spec.shape == Shape::any_edges) {
+      if (plan.shape == Shape::any_edges) {
         list.push_back(graph.at(below(size)));
       } else if (i + 1 < size) {
         list.push_back(graph.at(i + 1 + below(size - i - 1)));  // repeats allowed
@@ -244,7 +244,7 @@ class RandomGraph {
   std::vector<std::string> keys_;
 };
 
-GraphSpec spec_for(unsigned seed, RandomGraph& random) {
+GraphShape shape_for(unsigned seed, RandomGraph& random) {
   Shape shape = static_cast<Shape>(seed % 4);
   // Walks over every path of a cyclic graph grow fast; keep those small.
   std::size_t most = shape == Shape::any_edges ? 7 : 10;
@@ -260,7 +260,7 @@ void for_each_random_graph(Check check) {
   for (unsigned seed = 0; seed < kSeeds; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     RandomGraph random(seed);
-    Graph graph = random.build(spec_for(seed, random));
+    Graph graph = random.build(shape_for(seed, random));
     check(seed, random, graph);
     ASSERT_TRUE(graph.unmarked());
   }
