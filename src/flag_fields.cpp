@@ -47,6 +47,23 @@ void plain_words(std::string_view value, std::vector<std::string_view>& words) {
   }
 }
 
+// g_shell_parse_argv of value into words; on failure false, with the
+// splitter's message as the only word (none when it gave no message).
+bool parse_shell_words(const std::string& value, std::vector<std::string>& words) {
+  words.clear();
+  gint argc = 0;
+  gchar** argv = nullptr;
+  GError* error = nullptr;
+  if (!g_shell_parse_argv(value.c_str(), &argc, &argv, &error)) {
+    if (error && error->message) words.emplace_back(error->message);
+    g_clear_error(&error);
+    return false;
+  }
+  words.assign(argv, argv + argc);
+  g_strfreev(argv);
+  return true;
+}
+
 // Splits a field's substituted value as the shell would and hands the words
 // to add; field names the field in the message when the value cannot be split.
 template <typename Add>
@@ -60,7 +77,7 @@ void split_arguments(const Package& package, std::string_view raw, const std::st
   plain_words(value, words);
   std::vector<std::string> shell_words;
   if (words.empty()) {
-    if (!split_shell_words(value, shell_words)) {
+    if (!parse_shell_words(value, shell_words)) {
       fatal(FatalChannel::verbose_error, "Couldn't parse %s field into an argument vector: %s\n",
             field, shell_words.empty() ? "unknown" : shell_words.front().c_str());
     }
@@ -111,18 +128,7 @@ bool split_shell_words(const std::string& value, std::vector<std::string>& words
     words.assign(plain.begin(), plain.end());
     return true;
   }
-  words.clear();
-  gint argc = 0;
-  gchar** argv = nullptr;
-  GError* error = nullptr;
-  if (!g_shell_parse_argv(value.c_str(), &argc, &argv, &error)) {
-    if (error && error->message) words.emplace_back(error->message);
-    g_clear_error(&error);
-    return false;
-  }
-  words.assign(argv, argv + argc);
-  g_strfreev(argv);
-  return true;
+  return parse_shell_words(value, words);
 }
 
 // Counted first, so that a short flag fits the string's own storage.

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdlib>
 #include <deque>
 #include <optional>
@@ -14,6 +16,18 @@
 #include "version.h"
 
 namespace {
+
+// The text printf would print.
+std::string formatted(const char* format, ...) G_GNUC_PRINTF(1, 2);
+std::string formatted(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  gchar* text = g_strdup_vprintf(format, args);
+  va_end(args);
+  std::string result = text;
+  g_free(text);
+  return result;
+}
 
 const char* or_null_text(const std::optional<std::string>& text) {
   return text ? text->c_str() : "(null)";
@@ -86,6 +100,18 @@ bool flag_names_dir(const Flag& flag, FlagKind kind, const char* prefix, const s
          flag.text.compare(2, std::string::npos, dir) == 0;
 }
 
+// QUARNIX_SYSTEM_INCLUDE_PATH (or the built-in default), then
+// C_INCLUDE_PATH, then CPLUS_INCLUDE_PATH.
+std::vector<std::string> system_include_dirs() {
+  std::vector<std::string> dirs =
+      system_dirs("QUARNIX_SYSTEM_INCLUDE_PATH", QUARNIX_SYSTEM_INCLUDE_PATH);
+  if (const char* c_path = std::getenv("C_INCLUDE_PATH")) add_env_variable_to_list(dirs, c_path);
+  if (const char* cxx_path = std::getenv("CPLUS_INCLUDE_PATH")) {
+    add_env_variable_to_list(dirs, cxx_path);
+  }
+  return dirs;
+}
+
 // The system directories and whether their flags stay, as the environment
 // gives them. The environment does not change while the tool runs, so it is
 // read at the first verification (after a reset) and kept.
@@ -102,7 +128,7 @@ const SystemDirs& read_system_dirs() {
   if (!system_dirs_read) {
     system_dirs_read = SystemDirs{
         system_include_dirs(),
-        system_library_dirs(),
+        system_dirs("QUARNIX_SYSTEM_LIBRARY_PATH", QUARNIX_SYSTEM_LIBRARY_PATH),
         env_is_set("QUARNIX_ALLOW_SYSTEM_CFLAGS"),
         env_is_set("QUARNIX_ALLOW_SYSTEM_LIBS"),
     };
@@ -157,38 +183,21 @@ void strip_system_flags(Package& package) {
                [&](const Flag& flag) { return drop_system_library(package, flag, system); });
 }
 
-// Whether flag names one of dirs, and its kind's ALLOW variable is unset.
-bool removed_as_system(const Flag& flag, FlagKind kind, const char* prefix,
-                       const std::vector<std::string>& dirs, const char* allow_variable) {
-  if (env_is_set(allow_variable)) return false;
-  for (const std::string& dir : dirs) {
-    if (flag_names_dir(flag, kind, prefix, dir)) return true;
-  }
-  return false;
+bool names_any_dir(const Flag& flag, FlagKind kind, const char* prefix,
+                   const std::vector<std::string>& dirs) {
+  return std::any_of(dirs.begin(), dirs.end(), [&](const std::string& dir) {
+    return flag_names_dir(flag, kind, prefix, dir);
+  });
 }
 
 }  // namespace
 
-std::vector<std::string> system_include_dirs() {
-  std::vector<std::string> dirs =
-      system_dirs("QUARNIX_SYSTEM_INCLUDE_PATH", QUARNIX_SYSTEM_INCLUDE_PATH);
-  if (const char* c_path = std::getenv("C_INCLUDE_PATH")) add_env_variable_to_list(dirs, c_path);
-  if (const char* cxx_path = std::getenv("CPLUS_INCLUDE_PATH")) {
-    add_env_variable_to_list(dirs, cxx_path);
-  }
-  return dirs;
-}
-
-std::vector<std::string> system_library_dirs() {
-  return system_dirs("QUARNIX_SYSTEM_LIBRARY_PATH", QUARNIX_SYSTEM_LIBRARY_PATH);
-}
-
 bool is_removed_system_flag(const Flag& flag) {
+  const SystemDirs& system = read_system_dirs();
   if (flag.kind == CFLAGS_I) {
-    return removed_as_system(flag, CFLAGS_I, "-I", system_include_dirs(),
-                             "QUARNIX_ALLOW_SYSTEM_CFLAGS");
+    return !system.allow_cflags && names_any_dir(flag, CFLAGS_I, "-I", system.include_dirs);
   }
-  return removed_as_system(flag, LIBS_L, "-L", system_library_dirs(), "QUARNIX_ALLOW_SYSTEM_LIBS");
+  return !system.allow_libs && names_any_dir(flag, LIBS_L, "-L", system.library_dirs);
 }
 
 std::optional<std::string> version_mismatch_message(const Package& package, const Package& required,
@@ -199,26 +208,19 @@ std::optional<std::string> version_mismatch_message(const Package& package, cons
     hint = std::string("You may find new versions of ") + or_null_text(required.name) + " at " +
            *required.url + "\n";
   }
-  gchar* text = g_strdup_printf("Package '%s' requires '%s %s %s' but version of %s is %s\n%s",
-                                package.key.c_str(), required.key.c_str(),
-                                comparison_to_str(wanted.comparison), wanted.version->c_str(),
-                                required.key.c_str(), required.version->c_str(), hint.c_str());
-  std::string message = text;
-  g_free(text);
-  return message;
+  return formatted("Package '%s' requires '%s %s %s' but version of %s is %s\n%s",
+                   package.key.c_str(), required.key.c_str(), comparison_to_str(wanted.comparison),
+                   wanted.version->c_str(), required.key.c_str(), required.version->c_str(),
+                   hint.c_str());
 }
 
 std::optional<std::string> conflict_message(const Requirement& conflict, const Package& candidate) {
   if (!conflicts_with(conflict, candidate)) return std::nullopt;
-  gchar* text =
-      g_strdup_printf("Version %s of %s creates a conflict.\n(%s %s %s conflicts with %s %s)\n",
-                      or_null_text(candidate.version), candidate.key.c_str(), conflict.name.c_str(),
-                      comparison_to_str(conflict.comparison),
-                      conflict.version ? conflict.version->c_str() : "(any)",
-                      conflict.owner->key.c_str(), or_null_text(conflict.owner->version));
-  std::string message = text;
-  g_free(text);
-  return message;
+  return formatted("Version %s of %s creates a conflict.\n(%s %s %s conflicts with %s %s)\n",
+                   or_null_text(candidate.version), candidate.key.c_str(), conflict.name.c_str(),
+                   comparison_to_str(conflict.comparison),
+                   conflict.version ? conflict.version->c_str() : "(any)",
+                   conflict.owner->key.c_str(), or_null_text(conflict.owner->version));
 }
 
 void add_env_variable_to_list(std::vector<std::string>& list, const std::string& text) {

@@ -33,17 +33,13 @@ void check_conflicts_literal(Package& package);
 // included; an empty text adds nothing).
 void add_env_variable_to_list(std::vector<std::string>& list, const std::string& text);
 
-// The system include directories: QUARNIX_SYSTEM_INCLUDE_PATH (or the
-// built-in default), then C_INCLUDE_PATH, then CPLUS_INCLUDE_PATH.
-std::vector<std::string> system_include_dirs();
-
-// The system library directories: QUARNIX_SYSTEM_LIBRARY_PATH or the
-// built-in default.
-std::vector<std::string> system_library_dirs();
-
 // Whether verification removes the flag: an -I flag naming a system include
 // directory, or an -L flag naming a system library directory, unless
 // QUARNIX_ALLOW_SYSTEM_CFLAGS, respectively QUARNIX_ALLOW_SYSTEM_LIBS, is set.
+// The system include directories are QUARNIX_SYSTEM_INCLUDE_PATH (or the
+// built-in default), C_INCLUDE_PATH and CPLUS_INCLUDE_PATH; the library
+// directories QUARNIX_SYSTEM_LIBRARY_PATH (or the built-in default). Read
+// from the environment once, as for verify_package.
 bool is_removed_system_flag(const Flag& flag);
 
 // The message that ends verification when the required package's version
