@@ -44,11 +44,11 @@ class KeyTable {
   // Stores value under key, replacing what was there; the key's view
   // becomes key.
   void assign(std::string_view key, T value) {
-    auto [stored, added] = insert(key, value);
-    if (added) return;
-    Slot& slot = slot_of(key, hash_of(key));
-    slot.key = key;
-    *stored = std::move(value);
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    std::size_t hash = hash_of(key);
+    Slot& slot = slot_of(key, hash);
+    if (!slot.key.data()) ++size_;
+    slot = {key, hash, std::move(value)};
   }
 
   std::size_t size() const { return size_; }

@@ -16,6 +16,10 @@ PackageIndex::~PackageIndex() = default;
 
 std::uint32_t PackageIndex::hash_of(std::string_view stem) { return hash_text(stem); }
 
+bool PackageIndex::has_stem(const Entry& entry, std::string_view stem) {
+  return entry.stem_size == stem.size() && std::memcmp(entry.stem, stem.data(), stem.size()) == 0;
+}
+
 const PackageIndex::Entry* PackageIndex::find(std::string_view stem) const {
   std::uint32_t hash = hash_of(stem);
   if (hashed_ < candidates_) {
@@ -37,9 +41,7 @@ const PackageIndex::Entry* PackageIndex::find_hashed(std::string_view stem,
     if (probed.index == 0) return nullptr;
     if (probed.hash != hash) continue;
     const Entry& found = entry(probed.index - 1);
-    if (found.stem_size == stem.size() && std::memcmp(found.stem, stem.data(), stem.size()) == 0) {
-      return &found;
-    }
+    if (has_stem(found, stem)) return &found;
   }
 }
 
@@ -52,10 +54,7 @@ const PackageIndex::Entry* PackageIndex::find_walking(std::string_view stem,
     for (const std::uint32_t* at = hashes;
          (at = std::find(at, hashes + count, hash)) != hashes + count; ++at) {
       const Entry& found = entry(block * kBlockEntries + (at - hashes));
-      if (found.stem_size == stem.size() &&
-          std::memcmp(found.stem, stem.data(), stem.size()) == 0) {
-        return &found;
-      }
+      if (has_stem(found, stem)) return &found;
     }
   }
   return nullptr;
@@ -141,9 +140,7 @@ void PackageIndex::index_candidates() const {
     candidate.shadowed = false;
     for (; slots_[slot].index != 0; slot = (slot + 1) & mask) {
       if (slots_[slot].hash != hash) continue;
-      const Entry& other = entry(slots_[slot].index - 1);
-      if (other.stem_size == candidate.stem_size &&
-          std::memcmp(other.stem, candidate.stem, candidate.stem_size) == 0) {
+      if (has_stem(entry(slots_[slot].index - 1), {candidate.stem, candidate.stem_size})) {
         candidate.shadowed = true;
         break;
       }
@@ -167,7 +164,6 @@ void PackageIndex::insert(std::string_view stem, std::uint32_t directory, int po
 void PackageIndex::add_candidate(std::string_view stem, std::uint32_t directory, int position) {
   add_candidate(stem, hash_of(stem), directory, position);
 }
-
 
 void PackageIndex::add_candidate(std::string_view stem, std::uint32_t hash, std::uint32_t directory,
                                  int position) {

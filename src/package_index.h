@@ -100,6 +100,7 @@ class PackageIndex {
   static constexpr int kWalkedLookups = 8;
 
   static std::uint32_t hash_of(std::string_view stem);
+  static bool has_stem(const Entry& entry, std::string_view stem);
   const Entry& entry(std::size_t index) const {
     return entry_blocks_[index / kBlockEntries][index % kBlockEntries];
   }
