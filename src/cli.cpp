@@ -144,10 +144,6 @@ void record_output_option(const char* option, const gchar* value) {
   }
 }
 
-struct OptionContextDeleter {
-  void operator()(GOptionContext* context) const { g_option_context_free(context); }
-};
-
 }  // namespace
 
 void read_environment() {
@@ -179,7 +175,7 @@ namespace {
 // Parses the options; on success returns the remaining arguments after the
 // program name, each followed by one space, with the ends stripped.
 std::optional<std::string> parse_command_line(int argc, char** argv) {
-  std::unique_ptr<GOptionContext, OptionContextDeleter> context(g_option_context_new(nullptr));
+  OptionContextHandle context(g_option_context_new(nullptr));
   g_option_context_add_main_entries(context.get(), options_table, nullptr);
   GError* error = nullptr;
   bool parsed = g_option_context_parse(context.get(), &argc, &argv, &error);

@@ -6,11 +6,9 @@
 #include <cstring>
 #include <memory>
 
-namespace {
+#include "platform.h"
 
-struct OptionContextDeleter {
-  void operator()(GOptionContext* context) const { g_option_context_free(context); }
-};
+namespace {
 
 std::optional<OutputFormat> format_from_name(const char* name) {
   if (!name || std::strcmp(name, "text") == 0) return OutputFormat::text;
@@ -32,8 +30,7 @@ std::optional<LintOptions> parse_lint_command_line(int argc, char** argv) {
        nullptr},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
-  std::unique_ptr<GOptionContext, OptionContextDeleter> context(
-      g_option_context_new("[FILE|PACKAGE...]"));
+  OptionContextHandle context(g_option_context_new("[FILE|PACKAGE...]"));
   g_option_context_set_summary(context.get(),
                                "Checks package files for errors and likely mistakes.");
   g_option_context_add_main_entries(context.get(), entries, nullptr);

@@ -1,6 +1,7 @@
 // Small wrappers over the C library and GLib that several files share.
 #pragma once
 
+#include <glib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +17,13 @@ struct FileCloser {
 
 // An open stdio stream, closed when the handle goes.
 using FileHandle = std::unique_ptr<FILE, FileCloser>;
+
+struct OptionContextFreer {
+  void operator()(GOptionContext* context) const { g_option_context_free(context); }
+};
+
+// A GLib option context, freed when the handle goes.
+using OptionContextHandle = std::unique_ptr<GOptionContext, OptionContextFreer>;
 
 // An open file descriptor, closed when the handle goes; -1 holds none.
 class Descriptor {
