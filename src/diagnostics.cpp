@@ -23,6 +23,13 @@ const char* out_of_memory_program = "quarnix";
   exit(EXIT_FAILURE);
 }
 
+std::string format_arguments(const char* format, va_list args) {
+  gchar* text = g_strdup_vprintf(format, args);
+  std::string message = text;
+  g_free(text);
+  return message;
+}
+
 // Writes a message on the channels' stream and flushes it at once.
 void write_text(const char* text) {
   FILE* stream = want_stdout_errors ? stdout : stderr;
@@ -62,13 +69,19 @@ void verbose_error(const char* format, ...) {
   va_end(args);
 }
 
+std::string format_message(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string message = format_arguments(format, args);
+  va_end(args);
+  return message;
+}
+
 void fatal(FatalChannel channel, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  gchar* text = g_strdup_vprintf(format, args);
+  std::string message = format_arguments(format, args);
   va_end(args);
-  std::string message = text;
-  g_free(text);
   if (fatal_handler) fatal_handler(channel, message);
   if (channel == FatalChannel::standard_error) {
     fputs(message.c_str(), stderr);

@@ -24,6 +24,9 @@ void reset_diagnostics_state();
 void debug_spew(const char* format, ...) G_GNUC_PRINTF(1, 2);
 void verbose_error(const char* format, ...) G_GNUC_PRINTF(1, 2);
 
+// The text printf would print for format and its arguments.
+std::string format_message(const char* format, ...) G_GNUC_PRINTF(1, 2);
+
 // Where a fatal message goes: through verbose_error (printed only when error
 // printing is on), or straight to standard error whatever the settings.
 enum class FatalChannel { verbose_error, standard_error };

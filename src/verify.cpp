@@ -3,7 +3,6 @@
 #include <glib.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdlib>
 #include <deque>
 #include <optional>
@@ -16,18 +15,6 @@
 #include "version.h"
 
 namespace {
-
-// The text printf would print.
-std::string formatted(const char* format, ...) G_GNUC_PRINTF(1, 2);
-std::string formatted(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  gchar* text = g_strdup_vprintf(format, args);
-  va_end(args);
-  std::string result = text;
-  g_free(text);
-  return result;
-}
 
 const char* or_null_text(const std::optional<std::string>& text) {
   return text ? text->c_str() : "(null)";
@@ -208,19 +195,19 @@ std::optional<std::string> version_mismatch_message(const Package& package, cons
     hint = std::string("You may find new versions of ") + or_null_text(required.name) + " at " +
            *required.url + "\n";
   }
-  return formatted("Package '%s' requires '%s %s %s' but version of %s is %s\n%s",
-                   package.key.c_str(), required.key.c_str(), comparison_to_str(wanted.comparison),
-                   wanted.version->c_str(), required.key.c_str(), required.version->c_str(),
-                   hint.c_str());
+  return format_message("Package '%s' requires '%s %s %s' but version of %s is %s\n%s",
+                        package.key.c_str(), required.key.c_str(),
+                        comparison_to_str(wanted.comparison), wanted.version->c_str(),
+                        required.key.c_str(), required.version->c_str(), hint.c_str());
 }
 
 std::optional<std::string> conflict_message(const Requirement& conflict, const Package& candidate) {
   if (!conflicts_with(conflict, candidate)) return std::nullopt;
-  return formatted("Version %s of %s creates a conflict.\n(%s %s %s conflicts with %s %s)\n",
-                   or_null_text(candidate.version), candidate.key.c_str(), conflict.name.c_str(),
-                   comparison_to_str(conflict.comparison),
-                   conflict.version ? conflict.version->c_str() : "(any)",
-                   conflict.owner->key.c_str(), or_null_text(conflict.owner->version));
+  return format_message("Version %s of %s creates a conflict.\n(%s %s %s conflicts with %s %s)\n",
+                        or_null_text(candidate.version), candidate.key.c_str(),
+                        conflict.name.c_str(), comparison_to_str(conflict.comparison),
+                        conflict.version ? conflict.version->c_str() : "(any)",
+                        conflict.owner->key.c_str(), or_null_text(conflict.owner->version));
 }
 
 void add_env_variable_to_list(std::vector<std::string>& list, const std::string& text) {
