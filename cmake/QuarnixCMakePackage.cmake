@@ -2,7 +2,7 @@
 # project's find_package(Quarnix) finds the installed tool. The package is
 # relocatable: its files locate the tool relative to themselves.
 #
-# Each file of QUARNIX_CMAKE_MODULES (in cmake/) is installed beside the
+# Each file of QUARNIX_CMAKE_MODULES (in cmake/package/) is installed beside the
 # config file, which includes them in this order.
 include(CMakePackageConfigHelpers)
 
@@ -13,11 +13,11 @@ set(QUARNIX_CMAKE_MODULE_INCLUDES "")
 set(_quarnix_module_files "")
 foreach(module IN LISTS QUARNIX_CMAKE_MODULES)
   string(APPEND QUARNIX_CMAKE_MODULE_INCLUDES "include(\"\${CMAKE_CURRENT_LIST_DIR}/${module}\")\n")
-  list(APPEND _quarnix_module_files "${CMAKE_CURRENT_SOURCE_DIR}/cmake/${module}")
+  list(APPEND _quarnix_module_files "${CMAKE_CURRENT_SOURCE_DIR}/cmake/package/${module}")
 endforeach()
 
 set(_quarnix_package_dir "${CMAKE_CURRENT_BINARY_DIR}/cmake-package")
-configure_package_config_file(cmake/QuarnixConfig.cmake.in
+configure_package_config_file(cmake/package/QuarnixConfig.cmake.in
   "${_quarnix_package_dir}/QuarnixConfig.cmake"
   INSTALL_DESTINATION "${QUARNIX_INSTALL_CMAKEDIR}"
   PATH_VARS CMAKE_INSTALL_BINDIR)

@@ -11,7 +11,7 @@
 // the search path, so "@@ a/foo.qx" is the package foo, and "@@ c/x.qx" is
 // found only by its path. Whatever the input, the run ends with status 0 or
 // 1 or in a fatal message, and a second run of the same input in the same
-// process, after reset_process_state, prints the same.
+// process, after reset_quarnix_state, prints the same.
 //
 // Inputs that are skipped: words that ask for --help (it prints and exits),
 // file names that leave the scratch directory, and inputs whose requirements
@@ -304,7 +304,7 @@ struct Outcome {
 
 // Start-up and query over the files as written, from a fresh state.
 Outcome run(Request request) {
-  reset_process_state();
+  reset_quarnix_state();
   set_environment(request);
   ScopedFatalThrow fatal_throws;
   CapturedOutput output;
@@ -325,7 +325,7 @@ Outcome run(Request request) {
     fuzz::require_clear_message(outcome.fatal_message);
   }
   outcome.out = output.text();
-  reset_process_state();
+  reset_quarnix_state();
   return outcome;
 }
 

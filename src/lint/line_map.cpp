@@ -1,4 +1,4 @@
-#include "lint_line_map.h"
+#include "line_map.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // quarnix-lint: checks package files for everything that makes quarnix fail
 // on them and for mistakes that still parse.
-#include "lint_run.h"
+#include "run.h"
 
 int main(int argc, char** argv) { return run_lint(argc, argv); }

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "lint_findings.h"
-#include "lint_options.h"
+#include "findings.h"
+#include "options.h"
 
 // Every finding for the files the options name, sorted by file and line.
 std::vector<Finding> lint_packages(const LintOptions& options);

@@ -1,6 +1,5 @@
 #include "process_state.h"
 
-#include "cli.h"
 #include "diagnostics.h"
 #include "output.h"
 #include "registry.h"
@@ -10,7 +9,6 @@
 #include "verify.h"
 
 void reset_process_state() {
-  reset_cli_state();
   reset_diagnostics_state();
   reset_switches_state();
   reset_search_path_state();

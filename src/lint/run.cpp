@@ -1,4 +1,4 @@
-#include "lint_run.h"
+#include "run.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,12 +6,12 @@
 #include <optional>
 #include <set>
 
-#include "cli.h"
 #include "diagnostics.h"
-#include "lint_flag_checks.h"
-#include "lint_line_checks.h"
-#include "lint_reader.h"
-#include "lint_requirements.h"
+#include "environment.h"
+#include "flag_checks.h"
+#include "line_checks.h"
+#include "reader.h"
+#include "requirements.h"
 #include "loader.h"
 #include "output.h"
 #include "platform.h"

@@ -1,4 +1,4 @@
-#include "lint_requirements.h"
+#include "requirements.h"
 
 #include <deque>
 #include <filesystem>

@@ -1,9 +1,9 @@
-#include "lint_line_checks.h"
+#include "line_checks.h"
 
 #include <algorithm>
 #include <unordered_map>
 
-#include "lint_suggestion.h"
+#include "suggestion.h"
 #include "substitution.h"
 #include "variables.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "lint_line_checks.h"
-#include "lint_reader.h"
+#include "line_checks.h"
+#include "reader.h"
 #include "package.h"
 
 // The package and everything it requires, private requirements included,

@@ -1,4 +1,4 @@
-#include "lint_reader.h"
+#include "reader.h"
 
 #include <glib.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 
 #include "diagnostics.h"
 #include "line_reader.h"
-#include "lint_findings.h"
-#include "lint_line_map.h"
+#include "findings.h"
+#include "line_map.h"
 #include "package_file.h"
 #include "platform.h"
 

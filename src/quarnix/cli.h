@@ -37,6 +37,11 @@ extern const GOptionEntry options_table[];
 // Puts every front-end switch back to its start value.
 void reset_cli_state();
 
+// Everything a run of quarnix changes, back to its start value: the core's
+// process-wide state and the command line's switches. For harnesses that run
+// the start-up and queries more than once in one process.
+void reset_quarnix_state();
+
 // GLib option callbacks. option_name is the long name with its "--".
 gboolean output_opt_cb(const gchar* option_name, const gchar* value, gpointer data,
                        GError** error) noexcept;
@@ -48,12 +53,6 @@ struct StartUp {
   std::optional<int> exit_status;  // set when the run is already answered
   std::string package_args;        // remaining arguments, joined and stripped
 };
-
-// The environment part of the start-up: QUARNIX_DEBUG_SPEW, the search
-// directories (QUARNIX_PATH, then QUARNIX_LIBDIR or the default path), the
-// sysroot and the globals qx_sysrootdir and qx_top_builddir, and
-// QUARNIX_DISABLE_UNINSTALLED.
-void read_environment();
 
 // Runs the start-up phase over the process's environment and arguments.
 StartUp start_up(int argc, char** argv);

@@ -1,4 +1,4 @@
-#include "lint_options.h"
+#include "options.h"
 
 #include <glib.h>
 

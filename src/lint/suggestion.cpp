@@ -1,4 +1,4 @@
-#include "lint_suggestion.h"
+#include "suggestion.h"
 
 #include <algorithm>
 

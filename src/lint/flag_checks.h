@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "lint_libraries.h"
-#include "lint_line_checks.h"
-#include "lint_reader.h"
+#include "libraries.h"
+#include "line_checks.h"
+#include "reader.h"
 #include "package.h"
 
 // Each check over all lines in turn: empty-flag-field,

@@ -1,4 +1,4 @@
-#include "lint_findings.h"
+#include "findings.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -10,8 +10,10 @@
 #include "ascii.h"
 #include "build_config.h"
 #include "diagnostics.h"
+#include "environment.h"
 #include "package.h"
 #include "platform.h"
+#include "process_state.h"
 #include "search_path.h"
 #include "switches.h"
 #include "variables.h"
@@ -145,30 +147,6 @@ void record_output_option(const char* option, const gchar* value) {
 }
 
 }  // namespace
-
-void read_environment() {
-  if (env_is_set("QUARNIX_DEBUG_SPEW")) {
-    want_debug_spew = TRUE;
-    want_verbose_errors = TRUE;
-    want_silence_errors = FALSE;
-    debug_spew("QUARNIX_DEBUG_SPEW variable enabling debug spew\n");
-  }
-  init_qx_path();
-  if (const char* path = std::getenv("QUARNIX_PATH")) add_search_dirs(path, ":");
-  const char* libdir = std::getenv("QUARNIX_LIBDIR");
-  add_search_dirs(libdir ? libdir : quarnix_qx_path, ":");
-
-  const char* sysroot = std::getenv("QUARNIX_SYSROOT_DIR");
-  if (sysroot) qxsysrootdir = sysroot;
-  define_global_variable("qx_sysrootdir", sysroot ? sysroot : "/");
-  const char* top_builddir = std::getenv("QUARNIX_TOP_BUILD_DIR");
-  define_global_variable("qx_top_builddir", top_builddir ? top_builddir : "$(top_builddir)");
-
-  if (env_is_set("QUARNIX_DISABLE_UNINSTALLED")) {
-    debug_spew("disabling auto-preference for uninstalled packages\n");
-    disable_uninstalled = true;
-  }
-}
 
 namespace {
 
@@ -343,6 +321,11 @@ void reset_cli_state() {
   required_quarnix_version.reset();
   g_free(std::exchange(quarnix_version_arg, nullptr));
   pending_fatal = nullptr;
+}
+
+void reset_quarnix_state() {
+  reset_process_state();
+  reset_cli_state();
 }
 
 StartUp start_up(int argc, char** argv) {

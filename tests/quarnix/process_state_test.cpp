@@ -1,5 +1,5 @@
 // A harness runs start-up and the query run several times in one process:
-// after reset_process_state each run behaves as in a fresh process.
+// after reset_quarnix_state each run behaves as in a fresh process.
 #include "process_state.h"
 
 #include <gtest/gtest.h>
@@ -46,17 +46,17 @@ TEST(ProcessState, ResetLetsTheSameProcessRunAgain) {
   EXPECT_EQ(first.status, 0);
   EXPECT_EQ(first.out, "-DA -I/b \n");
 
-  reset_process_state();
+  reset_quarnix_state();
   dir.write("qx/b.qx", "Name: b\nVersion: 3.0\nDescription: B\n");
   InProcessRun second = run_in_process({"--modversion", "b"});
   EXPECT_EQ(second.status, 0);
   EXPECT_EQ(second.out, "3.0\n");
 
-  reset_process_state();
+  reset_quarnix_state();
   InProcessRun third = run_in_process({"--print-variables", "a"});
   EXPECT_EQ(third.status, 0);
   EXPECT_EQ(third.out, "x\n");
-  reset_process_state();
+  reset_quarnix_state();
   unsetenv("QUARNIX_PATH");
   unsetenv("QUARNIX_LIBDIR");
 }
@@ -64,7 +64,7 @@ TEST(ProcessState, ResetLetsTheSameProcessRunAgain) {
 TEST(ProcessState, ForgettingLoadedPackagesKeepsTheIndex) {
   TempDir dir;
   std::string path = dir.write("qx/a.qx", "Name: a\nVersion: 1.0\nDescription: A\n");
-  reset_process_state();
+  reset_quarnix_state();
   add_search_dir(dir / "qx");
   package_init();
   Package* first = get_package("a");
@@ -82,7 +82,7 @@ TEST(ProcessState, ForgettingLoadedPackagesKeepsTheIndex) {
   Package* second = get_package("a");
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(*second->version, "2.0");
-  reset_process_state();
+  reset_quarnix_state();
 }
 
 }  // namespace

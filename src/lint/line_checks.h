@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "lint_findings.h"
-#include "lint_reader.h"
+#include "findings.h"
+#include "reader.h"
 
 // The findings of one file, each named after it.
 struct FindingList {

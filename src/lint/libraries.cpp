@@ -1,4 +1,4 @@
-#include "lint_libraries.h"
+#include "libraries.h"
 
 #include <sys/wait.h>
 

@@ -11,10 +11,10 @@
 
 #include "cli_runner.h"
 #include "line_reader.h"
-#include "lint_findings.h"
-#include "lint_libraries.h"
-#include "lint_line_map.h"
-#include "lint_suggestion.h"
+#include "findings.h"
+#include "libraries.h"
+#include "line_map.h"
+#include "suggestion.h"
 #include "platform.h"
 
 namespace {

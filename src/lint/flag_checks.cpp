@@ -1,9 +1,9 @@
-#include "lint_flag_checks.h"
+#include "flag_checks.h"
 
 #include <filesystem>
 #include <span>
 
-#include "lint_requirements.h"
+#include "requirements.h"
 #include "switches.h"
 #include "verify.h"
 

@@ -1,0 +1,32 @@
+#include "environment.h"
+
+#include <cstdlib>
+
+#include "diagnostics.h"
+#include "platform.h"
+#include "search_path.h"
+#include "switches.h"
+#include "variables.h"
+
+void read_environment() {
+  if (env_is_set("QUARNIX_DEBUG_SPEW")) {
+    want_debug_spew = TRUE;
+    want_verbose_errors = TRUE;
+    debug_spew("QUARNIX_DEBUG_SPEW variable enabling debug spew\n");
+  }
+  init_qx_path();
+  if (const char* path = std::getenv("QUARNIX_PATH")) add_search_dirs(path, ":");
+  const char* libdir = std::getenv("QUARNIX_LIBDIR");
+  add_search_dirs(libdir ? libdir : quarnix_qx_path, ":");
+
+  const char* sysroot = std::getenv("QUARNIX_SYSROOT_DIR");
+  if (sysroot) qxsysrootdir = sysroot;
+  define_global_variable("qx_sysrootdir", sysroot ? sysroot : "/");
+  const char* top_builddir = std::getenv("QUARNIX_TOP_BUILD_DIR");
+  define_global_variable("qx_top_builddir", top_builddir ? top_builddir : "$(top_builddir)");
+
+  if (env_is_set("QUARNIX_DISABLE_UNINSTALLED")) {
+    debug_spew("disabling auto-preference for uninstalled packages\n");
+    disable_uninstalled = true;
+  }
+}

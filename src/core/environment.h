@@ -1,0 +1,11 @@
+// The part of start-up both programs share: what the environment says about
+// the debug trace, the search directories, the sysroot, the built-in global
+// variables and the uninstalled preference. Read once per run, before any
+// package is scanned or loaded.
+#pragma once
+
+// Reads QUARNIX_DEBUG_SPEW (trace and error printing on), the search
+// directories (QUARNIX_PATH, then QUARNIX_LIBDIR or the built-in path), the
+// sysroot QUARNIX_SYSROOT_DIR with the globals qx_sysrootdir and
+// qx_top_builddir (QUARNIX_TOP_BUILD_DIR), and QUARNIX_DISABLE_UNINSTALLED.
+void read_environment();
