@@ -281,9 +281,9 @@ def dense_cycle(manifest):
     write_packages(d, cyclic)
     files = [os.path.join(d, name + ".qx") for name in reachable(graph, "cy_rpc++")]
     manifest.add("dense-cycle",
-                 "dense collection with one mutual requirement, --cflags --libs rpc++ "
-                 "(twin: without it)", d, ["--cflags", "--libs", "cy_rpc++"], "limit",
-                 [d, "--"] + files, twin_args=["--cflags", "--libs", "rpc++"],
+                 "dense collection + one mutual requirement, --cflags --libs rpc++", d,
+                 ["--cflags", "--libs", "cy_rpc++"], "limit", [d, "--"] + files,
+                 twin_args=["--cflags", "--libs", "rpc++"],
                  time_goal="twin 1.5", guard=GUARD)
 
 
@@ -392,8 +392,8 @@ def rpc_world_cycle(manifest):
     distribution_others(d, 220)
     files = [os.path.join(d, name + ".qx") for name in reachable(graph, "cy_grpc++")]
     manifest.add("rpc-world-cycle",
-                 "RPC world (%d packages + 220 others) with one mutual requirement, "
-                 "--static --cflags --libs grpc++ (twin: without it)" % len(plain),
+                 "RPC world (%d + 220 packages) + one mutual requirement, "
+                 "--static --cflags --libs grpc++" % len(plain),
                  d, ["--static", "--cflags", "--libs", "cy_grpc++"], "limit", [d, "--"] + files,
                  twin_args=["--static", "--cflags", "--libs", "grpc++"], time_goal="twin 1.5",
                  guard=GUARD)
@@ -595,9 +595,9 @@ def configure(manifest, search_path):
     write(os.path.join(baseline, "CMakeLists.txt"),
           CONFIGURE_BASELINE % "".join("check(%s)\n" % c for c in calls))
     manifest.add("configure",
-                 "configure step, %d quarnix_check_modules of the toolkit and dense collection"
-                 % len(calls), search_path, [], "configure",
-                 [checks, baseline, str(len(calls))], time_goal="configure 1.3")
+                 "configure, %d quarnix_check_modules (toolkit, dense collection)" % len(calls),
+                 search_path, [], "configure", [checks, baseline, str(len(calls))],
+                 time_goal="configure 1.3")
 
 
 def main():
