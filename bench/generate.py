@@ -589,11 +589,11 @@ def configure(manifest, search_path):
     """Two CMake projects that check CONFIGURE_MODULES: with the installed
     quarnix_check_modules, and with one classic run each."""
     checks, baseline = manifest.dir("configure", "checks"), manifest.dir("configure", "baseline")
-    calls = ["MODULE%d \"%s\"" % (i, module) for i, module in enumerate(CONFIGURE_MODULES)]
-    write(os.path.join(checks, "CMakeLists.txt"),
-          CONFIGURE_CHECKS % "".join("quarnix_check_modules(%s REQUIRED)\n" % c for c in calls))
-    write(os.path.join(baseline, "CMakeLists.txt"),
-          CONFIGURE_BASELINE % "".join("check(%s)\n" % c for c in calls))
+    calls = list(enumerate(CONFIGURE_MODULES))
+    write(os.path.join(checks, "CMakeLists.txt"), CONFIGURE_CHECKS % "".join(
+        "quarnix_check_modules(MODULE%d REQUIRED \"%s\")\n" % call for call in calls))
+    write(os.path.join(baseline, "CMakeLists.txt"), CONFIGURE_BASELINE % "".join(
+        "check(MODULE%d \"%s\")\n" % call for call in calls))
     manifest.add("configure",
                  "configure, %d quarnix_check_modules (toolkit, dense collection)" % len(calls),
                  search_path, [], "configure", [checks, baseline, str(len(calls))],
