@@ -171,8 +171,7 @@ Step attach_requirement(Load& load, Package* required) {
 Step read_package(Chain& chain, Load& load, const std::string& path, bool is_file_name,
                   std::optional<int> position) {
   debug_spew("Reading '%s' from file '%s'\n", load.name.c_str(), path.c_str());
-  std::unique_ptr<Package> parsed =
-      parse_package_file(path, {ignore_requires, ignore_private_libs, ignore_requires_private});
+  std::unique_ptr<Package> parsed = parse_package_file(path, switches.loading);
   if (!parsed) {
     debug_spew("Failed to parse '%s'\n", path.c_str());
     return finish(nullptr);
@@ -235,7 +234,7 @@ Step begin(Chain& chain, Load& load) {
     load.path = load.name.c_str();
     return read_package(chain, load, load.name, true, std::nullopt);
   }
-  if (!disable_uninstalled && !name_ends_in_uninstalled(load.name) &&
+  if (!switches.disable_uninstalled && !name_ends_in_uninstalled(load.name) &&
       uninstalled_variant_may_exist(load.name)) {
     load.stage = Load::Stage::probing;
     load.variant = std::make_unique<std::string>(load.name + "-uninstalled");
@@ -313,8 +312,8 @@ void packages_foreach(const char* stem, std::size_t width) {
 }  // namespace
 
 void print_package_list() {
-  ignore_requires = true;
-  ignore_requires_private = true;
+  disable_requires();
+  disable_requires_private();
   std::size_t max_len = 0;
   package_locations().for_each(
       [&](const char* stem, const char*) { max_len_foreach(stem, max_len); });

@@ -57,7 +57,7 @@ bool can_open(const char* path) { return FileHandle(fopen(path, "r")) != nullptr
 // indexed and can be read (unless QUARNIX_DISABLE_UNINSTALLED), else the
 // indexed file.
 std::optional<LintTarget> find_named(const std::string& name) {
-  if (!disable_uninstalled && !name_ends_in_uninstalled(name)) {
+  if (!switches.disable_uninstalled && !name_ends_in_uninstalled(name)) {
     std::string variant = name + "-uninstalled";
     const char* path = package_locations().lookup(variant);
     if (path && can_open(path)) return LintTarget{path, variant};
@@ -124,7 +124,7 @@ void lint_target(const LintTarget& target, LinkerDirs& linker_dirs, std::vector<
     complete_package(*file.package, target);
     check_lines(file.lines, out);
     check_flags(file.lines, *file.package, out);
-    check_required_fields(file.lines, *file.package, out);
+    check_missing_fields(file.lines, *file.package, out);
     Package* package = cache_package(std::move(file.package));
     check_requirements(file.lines, *package, target.path, out);
     check_libraries(file.lines, *package, linker_dirs, out);
@@ -137,7 +137,7 @@ void lint_target(const LintTarget& target, LinkerDirs& linker_dirs, std::vector<
 void write_report(const std::vector<Finding>& findings, OutputFormat format) {
   std::string report =
       format == OutputFormat::json ? findings_as_json(findings) : findings_as_text(findings);
-  if (fwrite(report.data(), 1, report.size(), stdout) != report.size()) note_output_failure(stdout);
+  output_write(report);
 }
 
 }  // namespace
