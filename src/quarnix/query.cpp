@@ -173,7 +173,8 @@ bool process_package_args(const std::string& text, std::vector<Package*>& packag
   bool all_found = true;
   for (Requirement& entry : requested) {
     apply_version_options(entry);
-    Package* package = cli.want_short_errors ? get_package_quiet(entry.name) : get_package(entry.name);
+    Package* package =
+        cli.want_short_errors ? get_package_quiet(entry.name) : get_package(entry.name);
     log_request(log, entry, package);
     if (!package) {
       verbose_error("No package '%s' found\n", entry.name.c_str());
