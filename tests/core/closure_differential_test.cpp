@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "diagnostics.h"
+#include "closure.h"
 #include "flags.h"
 #include "package.h"
 #include "switches.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "closure.h"
 #include "diagnostics.h"
 #include "numbered.h"
 #include "package.h"
