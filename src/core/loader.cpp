@@ -334,10 +334,7 @@ bool tries_uninstalled_variant(std::string_view name) {
 }
 
 std::string uninstalled_variant_name(std::string_view name) {
-  std::string variant;
-  variant.reserve(name.size() + 12);
-  variant.append(name).append("-uninstalled");
-  return variant;
+  return std::string(name) + "-uninstalled";
 }
 
 // A load of the variant reads its file unless that cannot be opened; then it
@@ -350,23 +347,4 @@ std::optional<IndexedFile> indexed_file_for_name(const std::string& name) {
   }
   if (const char* path = package_locations().lookup(name)) return IndexedFile{path, name};
   return std::nullopt;
-}
-
-void complete_loaded_package(Package& package, const std::string& path, std::string key,
-                             std::optional<int> position) {
-  package.uninstalled = path.find("uninstalled.qx") != std::string::npos;
-  package.key = std::move(key);
-  package.path_position = position ? *position : package_path_position(package.key);
-}
-
-void link_requirement(Package& package, const Requirement& entry, bool is_public,
-                      Package* required, std::vector<Package*>& private_packages) {
-  package.requirements_by_name[entry.name] = &entry;
-  (is_public ? package.requires_ : private_packages).push_back(required);
-}
-
-void finish_requirement_lists(Package& package, std::vector<Package*> private_packages) {
-  private_packages.insert(private_packages.end(), package.requires_.begin(),
-                          package.requires_.end());
-  package.requires_private = std::move(private_packages);
 }

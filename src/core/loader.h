@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "package.h"
+#include "registry.h"
 
 // The loaded package, or null when it cannot be found (reported) or its
 // file cannot be read.
@@ -38,6 +39,10 @@ std::string requirement_not_found_message(const std::string& name, const std::st
 // names in one column one position after the longest stem.
 void print_package_list();
 
+// The rules of loading that the checker follows too, so that it reads a
+// file as a load would. The small ones are inline: a load runs them for
+// every package.
+
 // Whether a request for the package name name (not a file name) first tries
 // its uninstalled variant: unless QUARNIX_DISABLE_UNINSTALLED is set or the
 // name is such a variant itself.
@@ -54,28 +59,40 @@ struct IndexedFile {
   std::string key;
 };
 
-// The file that a request for the package name name reads, when nothing is
+// The file that a request for the package name name reads when nothing is
 // loaded yet: its uninstalled variant's when the request tries the variant,
-// the variant is indexed and its file can be opened (the variant is then
-// preferred); otherwise name's own. Nothing when neither is indexed. Reads
-// no file.
+// the variant is indexed and its file can be opened (a load of the variant
+// then gives a package, which is preferred); otherwise name's own. Nothing
+// when neither is indexed. Loads nothing.
 std::optional<IndexedFile> indexed_file_for_name(const std::string& name);
 
 // Sets on a package read from the file at path what loading sets: its key,
 // whether it is uninstalled (the path holds "uninstalled.qx"), and its
 // directory position: position when the index gave one, else the key's.
-void complete_loaded_package(Package& package, const std::string& path, std::string key,
-                             std::optional<int> position);
+inline void complete_loaded_package(Package& package, const std::string& path, std::string key,
+                                    std::optional<int> position) {
+  package.uninstalled = path.find("uninstalled.qx") != std::string::npos;
+  package.key = std::move(key);
+  package.path_position = position ? *position : package_path_position(package.key);
+}
 
 // Links required, the package loaded for the requirement entry of package,
 // as loading links them, one entry at a time in field order, public entries
 // (is_public) before private ones: the entry goes into requirements_by_name
 // under its name (so the last entry of a name wins), the package onto
 // requires_ for a public entry, else onto private_packages.
-void link_requirement(Package& package, const Requirement& entry, bool is_public,
-                      Package* required, std::vector<Package*>& private_packages);
+inline void link_requirement(Package& package, const Requirement& entry, bool is_public,
+                             Package* required, std::vector<Package*>& private_packages) {
+  package.requirements_by_name[entry.name] = &entry;
+  (is_public ? package.requires_ : private_packages).push_back(required);
+}
 
 // After the last entry: requires_private becomes the private packages in
-// field order followed by every package of requires_. Until then it stays
-// as it was, empty for a package being loaded.
-void finish_requirement_lists(Package& package, std::vector<Package*> private_packages);
+// field order followed by every package of requires_. Until then it stays as
+// it was, empty for a package being loaded, which is what walks over a
+// requirement cycle meet.
+inline void finish_requirement_lists(Package& package, std::vector<Package*> private_packages) {
+  private_packages.insert(private_packages.end(), package.requires_.begin(),
+                          package.requires_.end());
+  package.requires_private = std::move(private_packages);
+}
