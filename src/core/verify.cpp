@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "build_config.h"
-#include "diagnostics.h"
 #include "closure.h"
+#include "diagnostics.h"
 #include "package.h"
 #include "platform.h"
 #include "version.h"
