@@ -321,7 +321,7 @@ TEST(StressScan, HundredThousandEntriesInOneDirectory) {
   std::vector<std::string> expected;
   std::string original;
   // One entry in ten is a package file; the others only look a little like one.
-  const std::string others[] = {".txt", ".QX", ".qx~", ".qx.bak", "", ".q", "qx", ".pc", ".xq"};
+  const std::string others[] = {".txt", ".QX", ".qx~", ".qx.bak", "", ".q", "qx", ".ini", ".xq"};
   for (int i = 0; i < 100'000; ++i) {
     // Hard links are cheap entries, but a file takes only so many of them.
     if (i % 20'000 == 0) original = dir.write(numbered("p", i / 20'000), package_file("p"));
