@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "cli_runner.h"
 #include "diagnostics.h"
+#include "fixtures.h"
 #include "numbered.h"
 #include "process_state.h"
 #include "registry.h"

@@ -20,8 +20,6 @@
 
 namespace {
 
-using Args = std::vector<std::string>;
-using Env = std::vector<std::string>;
 using Strings = std::vector<std::string>;
 
 TEST(AddEnvVariableToList, SplitsAtEveryColonKeepingEmptyFields) {
@@ -79,17 +77,10 @@ TEST(VerifyPackageDeathTest, MissingFieldFollowsTheErrorPolicy) {
 // ---------------------------------------------------------------------------
 // Through the binary.
 
-std::string package_file(const std::string& name, const std::string& version,
-                         const std::string& extra = "") {
-  return "Name: " + name + "\nVersion: " + version + "\nDescription: about " + name + "\n" + extra;
-}
-
 // Files relative to the scratch directory, which is the current directory;
 // the search path is its subdirectory d alone.
-using Files = std::vector<std::pair<std::string, std::string>>;
-
 RunResult run_in(const TempDir& scratch, const Files& files, const Args& args, const Env& extra) {
-  for (const auto& [path, content] : files) scratch.write(path, content);
+  scratch.write_tree(files);
   scratch.mkdir("d");
   Env env = {"QUARNIX_PATH=" + scratch.path() + "/d", "QUARNIX_LIBDIR="};
   env.insert(env.end(), extra.begin(), extra.end());

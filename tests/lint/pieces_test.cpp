@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "cli_runner.h"
-#include "line_reader.h"
 #include "findings.h"
+#include "fixtures.h"
 #include "libraries.h"
 #include "line_map.h"
-#include "suggestion.h"
+#include "line_reader.h"
 #include "platform.h"
+#include "suggestion.h"
 
 namespace {
 

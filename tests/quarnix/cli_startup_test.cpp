@@ -16,9 +16,6 @@
 
 namespace {
 
-using Args = std::vector<std::string>;
-using Env = std::vector<std::string>;
-
 const char kEndOfStartUp[] = "--atleast-quarnix-version=0";
 
 struct Expected {

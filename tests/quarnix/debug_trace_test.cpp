@@ -14,9 +14,6 @@
 
 namespace {
 
-using Args = std::vector<std::string>;
-using Env = std::vector<std::string>;
-
 const char kTopFile[] =
     "prefix=/opt/top\n"
     "Name: Top\n"

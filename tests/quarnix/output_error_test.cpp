@@ -15,8 +15,6 @@
 
 namespace {
 
-using Args = std::vector<std::string>;
-
 const char kNoSpace[] = "quarnix: error writing to standard output: No space left on device\n";
 const char kClosed[] = "quarnix: error writing to standard output: Bad file descriptor\n";
 

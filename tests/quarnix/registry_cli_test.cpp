@@ -25,24 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Args = std::vector<std::string>;
-using Env = std::vector<std::string>;
-
-// A package file with the three required fields, then the extra lines.
-std::string package_file(const std::string& name, const std::string& version,
-                         const std::string& extra = "") {
-  return "Name: " + name + "\nVersion: " + version + "\nDescription: about " + name + "\n" + extra;
-}
-
-// text with every "{D}" replaced by dir.
-std::string in_dir(std::string text, const std::string& dir) {
-  for (std::size_t at = text.find("{D}"); at != std::string::npos; at = text.find("{D}", at)) {
-    text.replace(at, 3, dir);
-    at += dir.size();
-  }
-  return text;
-}
-
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -153,32 +135,11 @@ std::string reading(const std::string& name, const std::string& path, int positi
   return reading(name, path, name, position);
 }
 
-// One node of a scratch directory layout.
-struct Node {
-  enum Kind { kFile, kDir, kLink } kind;
-  std::string path;     // relative to the scratch directory
-  std::string content;  // file content, or the target of a link
-};
-
-Node file(const std::string& path, const std::string& content) {
-  return {Node::kFile, path, content};
-}
-Node dir(const std::string& path) { return {Node::kDir, path, ""}; }
-Node link(const std::string& path, const std::string& target) {
-  return {Node::kLink, path, target};
-}
-
-void build(const TempDir& scratch, const std::vector<Node>& layout) {
-  for (const Node& node : layout) {
-    switch (node.kind) {
-      case Node::kFile: scratch.write(node.path, node.content); break;
-      case Node::kDir: scratch.mkdir(node.path); break;
-      case Node::kLink:
-        fs::create_directories(fs::path(scratch / node.path).parent_path());
-        fs::create_symlink(node.content, scratch / node.path);
-        break;
-    }
-  }
+// The entries of a scratch directory layout.
+FixtureEntry file(const std::string& path, const std::string& content) { return {path, content}; }
+FixtureEntry dir(const std::string& path) { return {path + "/", ""}; }
+FixtureEntry link(const std::string& path, const std::string& target) {
+  return {path, target, true};
 }
 
 // One run of quarnix over a layout: QUARNIX_PATH is search_path, the
@@ -186,7 +147,7 @@ void build(const TempDir& scratch, const std::vector<Node>& layout) {
 // directory, which is also the current directory.
 struct RunCase {
   std::string label;
-  std::vector<Node> layout;
+  Files layout;
   std::string search_path;
   Args args;
   Env env;
@@ -205,7 +166,7 @@ Env environment(const std::string& search_path, const Env& extra) {
 
 void expect_case(const RunCase& c) {
   TempDir scratch;
-  build(scratch, c.layout);
+  scratch.write_tree(c.layout);
   const std::string& d = scratch.path();
   Args args;
   for (const std::string& arg : c.args) args.push_back(in_dir(arg, d));
@@ -350,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(Scan, RegistryRun, ::testing::ValuesIn(scan_cases()), c
 // The preference for an uninstalled variant.
 
 std::vector<RunCase> uninstalled_cases() {
-  const std::vector<Node> both = {
+  const Files both = {
       file("d/foo.qx", package_file("Foo", "1.0")),
       file("d/foo-uninstalled.qx", package_file("Foo", "2.0-dev")),
   };
@@ -547,7 +508,7 @@ std::string considering(const std::string& name) {
 }
 
 std::vector<RunCase> file_name_cases() {
-  const std::vector<Node> indexed_foo = {
+  const Files indexed_foo = {
       file("a/other.qx", package_file("Other", "1")),
       file("b/foo.qx", package_file("Foo", "1.0-indexed")),
       file("foo.qx", package_file("Foo", "2.0-cwd")),
@@ -658,7 +619,7 @@ std::string skipping(const std::string& key) {
 std::vector<RunCase> requirement_cases() {
   const std::string alpha = package_file("Alpha", "1", "Requires: beta\n");
   const std::string beta = package_file("Beta", "2", "Requires: alpha\n");
-  const std::vector<Node> shapes = {
+  const Files shapes = {
       file("d/top.qx",
            package_file("Top", "1", "Requires: foo = 1, bar\nRequires.private: baz, foo >= 0.5\n")),
       file("e/foo.qx", package_file("Foo", "1")),
@@ -815,7 +776,7 @@ std::vector<std::string> sorted_lines(const std::string& text) {
 
 struct ListCase {
   std::string label;
-  std::vector<Node> layout;
+  Files layout;
   std::string search_path;
   Env env;
   int status;
@@ -830,7 +791,7 @@ class ListAll : public ::testing::TestWithParam<ListCase> {};
 TEST_P(ListAll, PrintsEveryLoadablePackage) {
   const ListCase& c = GetParam();
   TempDir scratch;
-  build(scratch, c.layout);
+  scratch.write_tree(c.layout);
   const std::string& d = scratch.path();
   RunResult result = run_quarnix({"--list-all", "ignored-argument"},
                                  environment(in_dir(c.search_path, d), c.env), d);

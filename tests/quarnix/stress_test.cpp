@@ -23,9 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Args = std::vector<std::string>;
-using Env = std::vector<std::string>;
-
 // A hang fails the test instead of blocking it.
 RunOptions bounded() {
   RunOptions options;
@@ -35,10 +32,6 @@ RunOptions bounded() {
 const RunOptions kBounded = bounded();
 
 Env search_path(const std::string& dirs) { return {"QUARNIX_PATH=" + dirs, "QUARNIX_LIBDIR="}; }
-
-std::string package_file(const std::string& name, const std::string& extra = "") {
-  return "Name: " + name + "\nVersion: 1.0\nDescription: about " + name + "\n" + extra;
-}
 
 // "" when the texts are equal; else where they part, without printing
 // megabytes of either.
@@ -71,8 +64,8 @@ TEST(StressLongLine, TenMegabyteLogicalLines) {
     big += chunk;
     joined += chunk + "\\\n";
   }
-  dir.write("qx/value.qx", "big=" + big + "\n" + package_file("value"));
-  dir.write("qx/flag.qx", package_file("flag", "Cflags: -D" + joined + "\n"));
+  dir.write("qx/value.qx", "big=" + big + "\n" + package_file("value", "1.0"));
+  dir.write("qx/flag.qx", package_file("flag", "1.0", "Cflags: -D" + joined + "\n"));
   Env env = search_path(dir / "qx");
 
   RunResult value = run_quarnix({"--variable=big", "value"}, env, dir.path(), kBounded);
@@ -148,8 +141,9 @@ TEST(StressFlags, HundredThousandFlagsInOnePackage) {
   }
   std::string same;
   for (int i = 0; i < 100'000; ++i) same += " -lm";
-  dir.write("qx/many.qx", package_file("many", "Cflags:" + cflags + "\nLibs:" + libs + "\n"));
-  dir.write("qx/same.qx", package_file("same", "Libs:" + same + "\n"));
+  dir.write("qx/many.qx",
+            package_file("many", "1.0", "Cflags:" + cflags + "\nLibs:" + libs + "\n"));
+  dir.write("qx/same.qx", package_file("same", "1.0", "Libs:" + same + "\n"));
   Env env = search_path(dir / "qx");
 
   RunResult many = run_quarnix({"--cflags", "--libs", "many"}, env, dir.path(), kBounded);
@@ -179,12 +173,13 @@ std::string random_bytes(std::mt19937& random, std::size_t count) {
 TEST(StressRandomFiles, EndWithAResultOrAMessage) {
   TempDir dir;
   std::mt19937 random(20261221);
-  dir.write("qx/top.qx", package_file("top", "Requires: r\nCflags: -DTOP\n"));
+  dir.write("qx/top.qx", package_file("top", "1.0", "Requires: r\nCflags: -DTOP\n"));
   Env env = search_path(dir / "qx");
   int failures = 0;
   int statuses[2] = {0, 0};
   for (int i = 0; i < 80 && failures < 5; ++i) {
-    std::string content = (i % 2 ? package_file("r") : "") + random_bytes(random, random() % 600);
+    std::string content =
+        (i % 2 ? package_file("r", "1.0") : "") + random_bytes(random, random() % 600);
     dir.write("qx/r.qx", content);
     RunResult result = run_quarnix({"--cflags", "--libs", "--static", "top"}, env, dir.path(), kBounded);
     // A sanitizer's report also ends the process with status 1.
@@ -208,9 +203,11 @@ TEST(StressRandomFiles, EndWithAResultOrAMessage) {
 TEST(StressNames, BlanksLineEndsAndOtherBytesInSearchDirectories) {
   TempDir dir;
   const std::string odd = "with blank\nline end \xFF\xFE";
-  dir.write(odd + "/\xE9t\xE9.qx", package_file("latin", "Cflags: -I'${qxfiledir}/include'\n"));
-  dir.write(odd + "/unquoted.qx", package_file("unquoted", "Cflags: -I${qxfiledir}/include\n"));
-  dir.write("listed/a b\nc.qx", package_file("spaced"));
+  dir.write(odd + "/\xE9t\xE9.qx",
+            package_file("latin", "1.0", "Cflags: -I'${qxfiledir}/include'\n"));
+  dir.write(odd + "/unquoted.qx",
+            package_file("unquoted", "1.0", "Cflags: -I${qxfiledir}/include\n"));
+  dir.write("listed/a b\nc.qx", package_file("spaced", "1.0"));
   Env env = search_path(dir / odd);
 
   RunResult version = run_quarnix({"--modversion", "\xE9t\xE9"}, env, dir.path(), kBounded);
@@ -234,7 +231,7 @@ TEST(StressNames, BlanksLineEndsAndOtherBytesInSearchDirectories) {
 // with a blank or a line end names two packages.
 TEST(StressNames, FileNamesOnTheCommandLine) {
   TempDir dir;
-  dir.write("\xFF\xFE.qx", package_file("bytes"));
+  dir.write("\xFF\xFE.qx", package_file("bytes", "1.0"));
   RunResult provides =
       run_quarnix({"--print-provides", dir / "\xFF\xFE.qx"}, search_path(""), dir.path(), kBounded);
   EXPECT_EQ(provides.status, 0);
@@ -242,7 +239,7 @@ TEST(StressNames, FileNamesOnTheCommandLine) {
 
   for (const std::string separator : {" ", "\n", "\t"}) {
     SCOPED_TRACE(testing::PrintToString(separator));
-    dir.write("x" + separator + "y.qx", package_file("xy"));
+    dir.write("x" + separator + "y.qx", package_file("xy", "1.0"));
     RunResult result = run_quarnix({"--modversion", dir / ("x" + separator + "y.qx")},
                                    search_path(""), dir.path(), kBounded);
     EXPECT_EQ(result.status, 1);
@@ -258,14 +255,14 @@ TEST(StressNames, FileNamesOnTheCommandLine) {
 class StressSpecialEntries : public testing::Test {
  protected:
   void SetUp() override {
-    dir_.write("odd/good.qx", package_file("good"));
+    dir_.write("odd/good.qx", package_file("good", "1.0"));
     dir_.mkdir("odd/dir.qx");
     fs::create_symlink("nowhere.qx", dir_ / "odd/dangling.qx");
     fs::create_symlink("loop2.qx", dir_ / "odd/loop1.qx");
     fs::create_symlink("loop1.qx", dir_ / "odd/loop2.qx");
     ASSERT_EQ(mkfifo((dir_ / "odd/fifo.qx").c_str(), 0644), 0);
     for (const char* name : {"dir", "dangling", "loop1", "fifo"}) {
-      dir_.write(std::string("regular/") + name + ".qx", package_file(name));
+      dir_.write(std::string("regular/") + name + ".qx", package_file(name, "1.0"));
     }
   }
   TempDir dir_;
@@ -324,7 +321,7 @@ TEST(StressScan, HundredThousandEntriesInOneDirectory) {
   const std::string others[] = {".txt", ".QX", ".qx~", ".qx.bak", "", ".q", "qx", ".ini", ".xq"};
   for (int i = 0; i < 100'000; ++i) {
     // Hard links are cheap entries, but a file takes only so many of them.
-    if (i % 20'000 == 0) original = dir.write(numbered("p", i / 20'000), package_file("p"));
+    if (i % 20'000 == 0) original = dir.write(numbered("p", i / 20'000), package_file("p", "1.0"));
     std::string stem = numbered("p", i);
     if (i % 10 == 0) {
       fs::create_hard_link(original, listed + "/" + stem + ".qx");

@@ -8,37 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
-
-namespace fs = std::filesystem;
-
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "quarnix-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-std::string TempDir::write(const std::string& relative, const std::string& content) const {
-  fs::path file = fs::path(path_) / relative;
-  fs::create_directories(file.parent_path());
-  std::ofstream stream(file, std::ios::binary);
-  stream.write(content.data(), static_cast<std::streamsize>(content.size()));
-  return file.string();
-}
-
-std::string TempDir::mkdir(const std::string& relative) const {
-  fs::path dir = fs::path(path_) / relative;
-  fs::create_directories(dir);
-  return dir.string();
-}
 
 namespace {
 
@@ -101,8 +71,8 @@ void prepare_child(const RunOptions& options) {
   }
 }
 
-RunResult run_quarnix(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                      const std::string& cwd, const RunOptions& options) {
+RunResult run_quarnix(const Args& args, const Env& env, const std::string& cwd,
+                      const RunOptions& options) {
   std::vector<std::string> argv_texts{options.program.empty() ? QUARNIX_BINARY : options.program};
   argv_texts.insert(argv_texts.end(), args.begin(), args.end());
   std::vector<std::string> env_texts = env;
