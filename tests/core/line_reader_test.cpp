@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "case_names.h"
 
 namespace {
 
@@ -101,14 +102,7 @@ const LineCase line_cases[] = {
     {"high bytes pass", "\xC3\xA9\xFF\n", {"\xC3\xA9\xFF"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, ReadOneLine, testing::ValuesIn(line_cases),
-                         [](const testing::TestParamInfo<LineCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.label; *p; ++p) {
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, ReadOneLine, testing::ValuesIn(line_cases), CaseLabel());
 
 TEST(ReadOneLineStream, LeavesTheStreamJustAfterTheLineEnd) {
   File file = stream_of("one\r\ntwo\n\rthree\r\rfour");

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "case_names.h"
 #include "cli_runner.h"
 #include "diagnostics.h"
 #include "package.h"
@@ -193,8 +194,7 @@ std::vector<MessageCase> field_cases() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, Verification, ::testing::ValuesIn(field_cases()),
-                         [](const auto& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Fields, Verification, ::testing::ValuesIn(field_cases()), CaseLabel());
 
 std::vector<MessageCase> requirement_version_cases() {
   const std::string q15 = package_file("Q", "1.5");
@@ -322,8 +322,7 @@ std::vector<MessageCase> requirement_version_cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(RequirementVersions, Verification,
-                         ::testing::ValuesIn(requirement_version_cases()),
-                         [](const auto& info) { return info.param.label; });
+                         ::testing::ValuesIn(requirement_version_cases()), CaseLabel());
 
 std::vector<MessageCase> conflict_cases() {
   const std::string q1 = package_file("Q", "1");
@@ -406,7 +405,7 @@ std::vector<MessageCase> conflict_cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Conflicts, Verification, ::testing::ValuesIn(conflict_cases()),
-                         [](const auto& info) { return info.param.label; });
+                         CaseLabel());
 
 // ---------------------------------------------------------------------------
 // System include and library directories.
@@ -575,6 +574,6 @@ std::vector<StripCase> strip_cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stripping, SystemDirectories, ::testing::ValuesIn(strip_cases()),
-                         [](const auto& info) { return info.param.label; });
+                         CaseLabel());
 
 }  // namespace

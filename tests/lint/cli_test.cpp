@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "case_names.h"
 #include "cli_runner.h"
 
 namespace {
@@ -50,7 +51,7 @@ void write_fake_compiler(const TempDir& dir) {
 const std::string header = "Name: a\nVersion: 1\nDescription: d\n";
 
 struct LintCase {
-  const char* name;
+  const char* label;
   std::string file;      // a.qx, after {D} is replaced by the scratch directory
   Files others = {};     // more files; a name ending in '/' makes a directory
   Env env = {};          // more environment entries; "CC={D}/cc" installs the fake compiler
@@ -58,7 +59,7 @@ struct LintCase {
   Args args = {"a.qx"};
 };
 
-void PrintTo(const LintCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LintCase& c, std::ostream* os) { *os << c.label; }
 
 void set_up(const LintCase& row, const TempDir& dir) {
   if (!row.file.empty()) dir.write("a.qx", in_dir(row.file, dir.path()));
@@ -328,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  "nosuch:0: error: No package 'nosuch' found [package-not-found]\n",
                  {"nosuch"}}),
-    [](const testing::TestParamInfo<LintCase>& info) { return info.param.name; });
+    CaseLabel());
 
 TEST(Lint, ReportsEveryMistakeOfAFileInLineOrder) {
   TempDir dir;
@@ -434,14 +435,14 @@ TEST(Lint, JsonFormEscapesQuotesLineEndsAndBytesThatAreNotUtf8) {
 }
 
 struct StatusCase {
-  const char* name;
+  const char* label;
   Args args;
   int status;
   std::string err;
   std::string stdout_path = "";  // standard output goes there instead
 };
 
-void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.label; }
 
 class ExitStatus : public testing::TestWithParam<StatusCase> {};
 
@@ -485,7 +486,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "quarnix-lint: error writing to standard output: No space left on device\n",
                    "/dev/full"},
         StatusCase{"CleanToFullDevice", {"clean.qx"}, 0, "", "/dev/full"}),
-    [](const testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
+    CaseLabel());
 
 // A package file with one distinct warning, to see which file was checked.
 std::string marked(const std::string& mark) { return header + mark + "=1\n"; }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "cli_runner.h"
 
 namespace {
@@ -199,8 +200,7 @@ TEST_P(ClosureRun, DebugAndPlainRunsPrintTheSame) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Collections, ClosureRun, ::testing::ValuesIn(scenarios()),
-                         [](const auto& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Collections, ClosureRun, ::testing::ValuesIn(scenarios()), CaseLabel());
 
 // The outcome of the conflict scenarios, and the order of the closure in a
 // collection where two files share one key.

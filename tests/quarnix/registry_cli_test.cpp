@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "cli_runner.h"
 #include "messages.h"
 
@@ -185,8 +186,6 @@ class RegistryRun : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(RegistryRun, StatusOutputAndTrace) { expect_case(GetParam()); }
 
-std::string case_name(const ::testing::TestParamInfo<RunCase>& info) { return info.param.label; }
-
 // ---------------------------------------------------------------------------
 // The directory scan and the positions of the search directories.
 
@@ -305,7 +304,7 @@ std::vector<RunCase> scan_cases() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(Scan, RegistryRun, ::testing::ValuesIn(scan_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Scan, RegistryRun, ::testing::ValuesIn(scan_cases()), CaseLabel());
 
 // ---------------------------------------------------------------------------
 // The preference for an uninstalled variant.
@@ -417,7 +416,7 @@ std::vector<RunCase> uninstalled_cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Uninstalled, RegistryRun, ::testing::ValuesIn(uninstalled_cases()),
-                         case_name);
+                         CaseLabel());
 
 // Runs quarnix as the user "nobody" when the tests run as root, so that
 // file permissions hold for it; the result comes back through a pipe. None
@@ -599,7 +598,8 @@ std::vector<RunCase> file_name_cases() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(FileName, RegistryRun, ::testing::ValuesIn(file_name_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(FileName, RegistryRun, ::testing::ValuesIn(file_name_cases()),
+                         CaseLabel());
 
 // ---------------------------------------------------------------------------
 // Requirements.
@@ -763,7 +763,7 @@ std::vector<RunCase> requirement_cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Requirements, RegistryRun, ::testing::ValuesIn(requirement_cases()),
-                         case_name);
+                         CaseLabel());
 
 // ---------------------------------------------------------------------------
 // --list-all, whose order follows a hash table: lines are compared as a set.
@@ -800,10 +800,6 @@ TEST_P(ListAll, PrintsEveryLoadablePackage) {
   EXPECT_EQ(result.status, c.status);
   EXPECT_EQ(sorted_lines(result.out), expected);
   EXPECT_EQ(result.err, in_dir(c.err, d));
-}
-
-std::string list_case_name(const ::testing::TestParamInfo<ListCase>& info) {
-  return info.param.label;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -876,6 +872,6 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  {},
                  "Package 'bad' has no Description: field\n"}),
-    list_case_name);
+    CaseLabel());
 
 }  // namespace

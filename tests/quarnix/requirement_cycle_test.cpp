@@ -4,17 +4,22 @@
 // package.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include "case_names.h"
 #include "cli_runner.h"
 
 namespace {
 
 struct CycleCase {
-  const char* name;
+  const char* label;
   const char* a_file;
   const char* b_file;
   int status;
   const char* err;
 };
+
+void PrintTo(const CycleCase& c, std::ostream* os) { *os << c.label; }
 
 class RequirementCycle : public testing::TestWithParam<CycleCase> {};
 
@@ -35,18 +40,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // b checks a's version while a is still loading; a has none, and its
         // own verification says so once b is done.
-        CycleCase{"VersionlessPackageRequiredBack",
-                  "Name: a\nDescription: a\nRequires: b >= 1\n",
+        CycleCase{"VersionlessPackageRequiredBack", "Name: a\nDescription: a\nRequires: b >= 1\n",
                   "Name: b\nDescription: b\nVersion: 1\nRequires: a >= 2\n", 1,
                   "Package 'a' has no Version: field\n"},
         // A versioned conflict cannot be judged without a version either.
-        CycleCase{"VersionlessPackageInConflict",
-                  "Name: a\nDescription: a\nRequires: b\n",
+        CycleCase{"VersionlessPackageInConflict", "Name: a\nDescription: a\nRequires: b\n",
                   "Name: b\nDescription: b\nVersion: 1\nRequires: a\nConflicts: a < 3\n", 1,
                   "Package 'a' has no Version: field\n"},
         // With versions everywhere the cycle loads normally.
         CycleCase{"VersionedCycle", "Name: a\nDescription: a\nVersion: 2\nRequires: b >= 1\n",
                   "Name: b\nDescription: b\nVersion: 1\nRequires: a >= 2\n", 0, ""}),
-    [](const testing::TestParamInfo<CycleCase>& info) { return std::string(info.param.name); });
+    CaseLabel());
 
 }  // namespace
