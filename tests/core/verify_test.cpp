@@ -18,6 +18,7 @@
 #include "cli_runner.h"
 #include "diagnostics.h"
 #include "package.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -83,9 +84,7 @@ TEST(VerifyPackageDeathTest, MissingFieldFollowsTheErrorPolicy) {
 RunResult run_in(const TempDir& scratch, const Files& files, const Args& args, const Env& extra) {
   scratch.write_tree(files);
   scratch.mkdir("d");
-  Env env = {"QUARNIX_PATH=" + scratch.path() + "/d", "QUARNIX_LIBDIR="};
-  env.insert(env.end(), extra.begin(), extra.end());
-  return run_quarnix(args, env, scratch.path());
+  return run_quarnix(args, search_path_env(scratch / "d", extra), scratch.path());
 }
 
 struct MessageCase {
@@ -429,13 +428,8 @@ bool is_system_dir_line(const std::string& line) {
 
 std::string system_dir_lines(const std::string& err) {
   std::string lines;
-  std::size_t start = 0;
-  while (start < err.size()) {
-    std::size_t end = err.find('\n', start);
-    if (end == std::string::npos) end = err.size() - 1;
-    std::string line = err.substr(start, end + 1 - start);
+  for (const std::string& line : lines_of(err)) {
     if (is_system_dir_line(line)) lines += line;
-    start = end + 1;
   }
   return lines;
 }

@@ -61,9 +61,7 @@ void write_packages(const TempDir& dir, const Scenario& scenario) {
 }
 
 // The two search directories the packages alternate between.
-Env search_path(const TempDir& dir) {
-  return {"QUARNIX_PATH=" + dir.path() + "/one:" + dir.path() + "/two", "QUARNIX_LIBDIR="};
-}
+Env search_path(const TempDir& dir) { return search_path_env(dir / "one" + ":" + dir / "two"); }
 
 // Packages alternate between two search directories, so that the order by
 // search-path position differs from the dependency order.

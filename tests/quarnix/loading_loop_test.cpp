@@ -52,9 +52,8 @@ class LoadingLoop : public testing::Test {
   RunResult run(const Args& args, const std::string& search_path = "") {
     Args expanded;
     for (const std::string& arg : args) expanded.push_back(in_dir(arg, dir_.path()));
-    return run_quarnix(expanded,
-                       {"QUARNIX_PATH=" + in_dir(search_path, dir_.path()), "QUARNIX_LIBDIR="},
-                       dir_ / "srv", RunOptions{0, 50, "", ""});
+    return run_quarnix(expanded, search_path_env(in_dir(search_path, dir_.path())), dir_ / "srv",
+                       RunOptions{0, 50, "", ""});
   }
 
   std::string d(const std::string& text) { return in_dir(text, dir_.path()); }

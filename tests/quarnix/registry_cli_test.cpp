@@ -21,22 +21,11 @@
 #include "case_names.h"
 #include "cli_runner.h"
 #include "messages.h"
+#include "text_lines.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size() - 1;
-    lines.push_back(text.substr(start, end + 1 - start));
-    start = end + 1;
-  }
-  return lines;
-}
 
 bool is_reader_line(const std::string& line) {
   return line.starts_with("  line>") || line.starts_with("Parsing package file '") ||
@@ -57,7 +46,7 @@ bool continues_entry(const std::string& line) {
 // The trace from the registration of the virtual package on, without the
 // reader's lines; the entries of each directory listing are sorted.
 std::string registry_trace(const std::string& err) {
-  std::vector<std::string> lines = split_lines(err);
+  std::vector<std::string> lines = lines_of(err);
   auto first = std::find(lines.begin(), lines.end(),
                          "Adding virtual 'quarnix' package to list of known packages\n");
   std::string trace;
@@ -159,19 +148,13 @@ struct RunCase {
 
 void PrintTo(const RunCase& c, std::ostream* os) { *os << c.label; }
 
-Env environment(const std::string& search_path, const Env& extra) {
-  Env env = {"QUARNIX_PATH=" + search_path, "QUARNIX_LIBDIR="};
-  env.insert(env.end(), extra.begin(), extra.end());
-  return env;
-}
-
 void expect_case(const RunCase& c) {
   TempDir scratch;
   scratch.write_tree(c.layout);
   const std::string& d = scratch.path();
   Args args;
   for (const std::string& arg : c.args) args.push_back(in_dir(arg, d));
-  RunResult result = run_quarnix(args, environment(in_dir(c.search_path, d), c.env), d);
+  RunResult result = run_quarnix(args, search_path_env(in_dir(c.search_path, d), c.env), d);
   bool traced = std::find(args.begin(), args.end(), "--debug") != args.end();
   EXPECT_EQ(result.status, c.status);
   EXPECT_EQ(result.out, in_dir(c.out, d));
@@ -475,7 +458,7 @@ TEST(UnreadableVariant, FallsBackToThePlainPackage) {
   fs::permissions(variant, fs::perms::none);
 
   std::optional<RunResult> plain =
-      run_unprivileged({"--modversion", "foo"}, environment(d + "/d", {}), d);
+      run_unprivileged({"--modversion", "foo"}, search_path_env(d + "/d"), d);
   if (!plain) GTEST_SKIP() << "cannot run as an unprivileged user";
   if (plain->status == 0 && plain->out == "2.0\n") {
     GTEST_SKIP() << "file permissions do not apply to this user";
@@ -487,7 +470,7 @@ TEST(UnreadableVariant, FallsBackToThePlainPackage) {
   EXPECT_EQ(plain->err, open_failure);
 
   std::optional<RunResult> traced =
-      run_unprivileged({"--debug", "--modversion", "foo"}, environment(d + "/d", {}), d);
+      run_unprivileged({"--debug", "--modversion", "foo"}, search_path_env(d + "/d"), d);
   ASSERT_TRUE(traced);
   EXPECT_EQ(traced->status, 0);
   EXPECT_EQ(traced->out, "1.0\n");
@@ -768,8 +751,9 @@ INSTANTIATE_TEST_SUITE_P(Requirements, RegistryRun, ::testing::ValuesIn(requirem
 // ---------------------------------------------------------------------------
 // --list-all, whose order follows a hash table: lines are compared as a set.
 
-std::vector<std::string> sorted_lines(const std::string& text) {
-  std::vector<std::string> lines = split_lines(text);
+// The lines of a listing, each with its line end, sorted.
+std::vector<std::string> sorted_listing(const std::string& text) {
+  std::vector<std::string> lines = lines_of(text);
   std::sort(lines.begin(), lines.end());
   return lines;
 }
@@ -794,11 +778,11 @@ TEST_P(ListAll, PrintsEveryLoadablePackage) {
   scratch.write_tree(c.layout);
   const std::string& d = scratch.path();
   RunResult result = run_quarnix({"--list-all", "ignored-argument"},
-                                 environment(in_dir(c.search_path, d), c.env), d);
+                                 search_path_env(in_dir(c.search_path, d), c.env), d);
   std::vector<std::string> expected = c.lines;
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(result.status, c.status);
-  EXPECT_EQ(sorted_lines(result.out), expected);
+  EXPECT_EQ(sorted_listing(result.out), expected);
   EXPECT_EQ(result.err, in_dir(c.err, d));
 }
 

@@ -28,8 +28,7 @@ TEST_P(RequirementCycle, EndsWithTheRightMessage) {
   TempDir dir;
   dir.write("a.qx", c.a_file);
   dir.write("b.qx", c.b_file);
-  RunResult run = run_quarnix({"--cflags", "a"},
-                              {"QUARNIX_PATH=" + dir.path(), "QUARNIX_LIBDIR="}, dir.path());
+  RunResult run = run_quarnix({"--cflags", "a"}, search_path_env(dir.path()), dir.path());
   EXPECT_EQ(run.status, c.status);
   EXPECT_EQ(run.out, c.status == 0 ? "\n" : "");
   EXPECT_EQ(run.err, c.err);

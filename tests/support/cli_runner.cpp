@@ -51,6 +51,20 @@ void drain(int out_fd, int err_fd, RunResult& result, pid_t pid, int timeout_sec
 
 }  // namespace
 
+Env search_path_env(const std::string& dirs, const Env& extra) {
+  Env env = {"QUARNIX_PATH=" + dirs, "QUARNIX_LIBDIR="};
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+std::string run_description(const Args& args, const Env& env) {
+  std::string text = "quarnix";
+  for (const std::string& arg : args) text += " '" + arg + "'";
+  if (!env.empty()) text += " with";
+  for (const std::string& entry : env) text += " '" + entry + "'";
+  return text;
+}
+
 // Sets the child's limits and standard output before it runs the program.
 void prepare_child(const RunOptions& options) {
   if (options.stack_bytes > 0) {

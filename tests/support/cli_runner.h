@@ -27,6 +27,13 @@ struct RunOptions {
   std::size_t address_space_bytes = 0;  // its address space limit (0: inherited)
 };
 
+// The environment of a run that searches exactly dirs (a QUARNIX_PATH
+// value), without the built-in directories, then the extra entries.
+Env search_path_env(const std::string& dirs, const Env& extra = {});
+
+// A run as a trace line: "quarnix 'ARG'... with 'NAME=value'...".
+std::string run_description(const Args& args, const Env& env);
+
 // Runs quarnix with the arguments, in directory cwd, with exactly the
 // environment entries given ("NAME=value"). A child killed for its timeout
 // reports 128 + SIGKILL.

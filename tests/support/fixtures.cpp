@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -18,6 +19,13 @@ std::string in_dir(std::string text, const std::string& dir) {
 std::string package_file(const std::string& name, const std::string& version,
                          const std::string& extra) {
   return "Name: " + name + "\nVersion: " + version + "\nDescription: about " + name + "\n" + extra;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream stream(path, std::ios::binary);
+  std::ostringstream content;
+  content << stream.rdbuf();
+  return content.str();
 }
 
 TempDir::TempDir() {

@@ -22,6 +22,9 @@ struct FixtureEntry {
 };
 using Files = std::vector<FixtureEntry>;
 
+// The whole content of a file ("" when it cannot be read).
+std::string read_file(const std::string& path);
+
 // A scratch directory, removed with everything in it when destroyed.
 class TempDir {
  public:
