@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_stream.h"
 #include "case_names.h"
 #include "findings.h"
 #include "fixtures.h"
@@ -23,9 +24,7 @@ namespace {
 // The line map's number for the start of every logical line the line reader
 // delivers from bytes.
 std::vector<int> logical_line_starts(const std::string& bytes) {
-  TempDir dir;
-  std::string path = dir.write("f.qx", bytes);
-  FileHandle stream(fopen(path.c_str(), "r"));
+  FileHandle stream = stream_of(bytes);
   LineMap map(bytes);
   std::vector<int> numbers;
   std::string line;
