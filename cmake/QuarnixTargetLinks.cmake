@@ -1,0 +1,24 @@
+# The TRIPLET-quarnix links: for each triplet of QUARNIX_TARGETS the install
+# puts a symbolic link <bindir>/TRIPLET-quarnix to quarnix, which then
+# answers for that target. In the Debian layout the list defaults to the
+# build machine's own triplet (its multiarch name), as Debian's cross tools
+# expect a triplet-named tool for every architecture; elsewhere to none.
+
+set(_quarnix_default_targets "")
+if(QUARNIX_DEBIAN_LAYOUT AND CMAKE_LIBRARY_ARCHITECTURE)
+  set(_quarnix_default_targets "${CMAKE_LIBRARY_ARCHITECTURE}")
+endif()
+set(QUARNIX_TARGETS "${_quarnix_default_targets}"
+    CACHE STRING "Triplets to install a TRIPLET-quarnix link for (a ;-separated list)")
+
+foreach(triplet IN LISTS QUARNIX_TARGETS)
+  # The same form the tool accepts: two to four fields of letters, digits,
+  # '_' and '.', joined by '-', the first starting with a letter.
+  if(NOT triplet MATCHES "^[A-Za-z][A-Za-z0-9_.]*(-[A-Za-z0-9_.]+)(-[A-Za-z0-9_.]+)?(-[A-Za-z0-9_.]+)?$")
+    message(FATAL_ERROR "QUARNIX_TARGETS: '${triplet}' is not a triplet")
+  endif()
+  install(CODE "file(CREATE_LINK quarnix
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${triplet}-quarnix\" SYMBOLIC)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES
+      \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${triplet}-quarnix\")")
+endforeach()
