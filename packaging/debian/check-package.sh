@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks a Debian package of quarnix built by `./dev package`: the files it
 # holds, the built-in paths of the packaged tool (the Debian layout, with the
-# multiarch directories), its triplet-named link, and lintian's verdict (no errors; warnings and
-# notes are shown).
+# multiarch directories), its triplet-named link, and lintian's verdict (no
+# errors; warnings and notes are shown).
 #
 #   check-package.sh PACKAGE.deb
 set -euo pipefail
