@@ -4,6 +4,8 @@
 
 #include "build_config.h"
 #include "diagnostics.h"
+#include "early_option.h"
+#include "triplet.h"
 
 namespace {
 
@@ -71,6 +73,17 @@ void select_target(std::string_view name) {
   }
   TargetConfig config = resolve_target(*target);
   selected = ActiveTarget{std::move(*target), std::move(config)};
+}
+
+void select_target_from_command_line(int argc, char** argv, const GOptionEntry* entries,
+                                     std::string_view tool) {
+  if (std::optional<std::string> name = find_early_option(argc, argv, entries, "target")) {
+    select_target(*name);
+  } else if (argc > 0) {
+    if (std::optional<std::string> name = target_of_program_name(argv[0], tool)) {
+      select_target(*name);
+    }
+  }
 }
 
 void reset_active_target() { selected.reset(); }

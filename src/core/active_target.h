@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include <glib.h>
+
 #include "target.h"
 
 struct ActiveTarget {
@@ -23,6 +25,12 @@ const ActiveTarget* active_target();
 // so does an error in the target file, whose message is printed whatever
 // the error-printing policy (it is not settled yet).
 void select_target(std::string_view name);
+
+// Selects the target the command line asks for, before it is parsed: the
+// last --target over entries (early_option.h), else the one the program's
+// name argv[0] gives ("TRIPLET-" in front of tool), else none.
+void select_target_from_command_line(int argc, char** argv, const GOptionEntry* entries,
+                                     std::string_view tool);
 
 // Forgets the selected target.
 void reset_active_target();

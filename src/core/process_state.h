@@ -5,8 +5,8 @@
 #pragma once
 
 // Puts every piece of the core's process-wide state back to its start value:
-// the loading switches, the diagnostics channels and fatal handler, the
-// search directories, the global variables, the index and the cache of
-// loaded packages, the system directories verification read from the
-// environment, and a remembered failure of standard output.
+// the loading switches, the selected target, the diagnostics channels and
+// fatal handler, the search directories, the global variables, the index
+// and the cache of loaded packages, the system directories verification
+// read from the environment, and a remembered failure of standard output.
 void reset_process_state();

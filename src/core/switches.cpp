@@ -5,6 +5,7 @@ bool ignore_private_libs = true;
 bool ignore_requires_private = true;
 bool disable_uninstalled = false;
 std::optional<std::string> qxsysrootdir;
+SysrootMode sysroot_mode = SysrootMode::classic;
 
 void reset_switches_state() {
   ignore_requires = false;
@@ -12,6 +13,7 @@ void reset_switches_state() {
   ignore_requires_private = true;
   disable_uninstalled = false;
   qxsysrootdir.reset();
+  sysroot_mode = SysrootMode::classic;
 }
 
 void enable_private_libs() { ignore_private_libs = false; }

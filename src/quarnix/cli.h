@@ -34,6 +34,10 @@ extern std::optional<std::string> required_quarnix_version;
 // The 28 options, in --help order, followed by GLib's all-zero terminator.
 extern const GOptionEntry options_table[];
 
+// The options --help does not show, additions to the classic command line:
+// --target=TRIPLET. Followed by GLib's all-zero terminator.
+extern const GOptionEntry hidden_options_table[];
+
 // Puts every front-end switch back to its start value.
 void reset_cli_state();
 
