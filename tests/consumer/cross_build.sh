@@ -29,7 +29,7 @@ trap 'rm -rf "$scratch" "$target_file"' EXIT
 # The sysroot: the cross C library where a sysroot has it (links to
 # Debian's cross libc), tiny in /usr/local.
 sysroot=$scratch/sysroot
-mkdir -p "$sysroot/usr/lib" "$sysroot/usr/local/include" "$sysroot/usr/local/lib/$triplet/quarnix"
+mkdir -p "$sysroot/usr/lib" "$sysroot/usr/local/include/tiny-extra" "$sysroot/usr/local/lib/$triplet/quarnix"
 ln -s "$cross_libc/lib" "$sysroot/lib"
 ln -s "$cross_libc/lib" "$sysroot/usr/lib/$triplet"
 ln -s "$cross_libc/include" "$sysroot/usr/include"
@@ -50,7 +50,7 @@ Description: A tiny library for the cross build test
 Version: 1.2.3
 Libs: -L${libdir} -ltiny -Wl,-rpath,${libdir}
 Libs.private: -lm
-Cflags: -I${includedir} "-DTINY_GREETING=\"hello from aarch64 tiny\""
+Cflags: -I${includedir} -isystem ${includedir}/tiny-extra "-DTINY_GREETING=\"hello from aarch64 tiny\""
 QX
 
 tool=$prefix/bin/quarnix
@@ -77,7 +77,9 @@ never_native() {
 run_cross() { env -i QUARNIX_SYSROOT_DIR="$sysroot" "$cross_tool" "$@"; }
 cflags=$(run_cross --cflags tiny)
 libs=$(run_cross --libs tiny)
-expect_eq "cross compiler flags" "-DTINY_GREETING=\\\"hello\\ from\\ aarch64\\ tiny\\\" -I$sysroot/usr/local/include " "$cflags"
+greeting='-DTINY_GREETING=\"hello\ from\ aarch64\ tiny\"'
+# The classic sysroot mode: only -I and -L take the sysroot.
+expect_eq "cross compiler flags" "-isystem /usr/local/include/tiny-extra $greeting -I$sysroot/usr/local/include " "$cflags"
 expect_eq "cross linker flags" "-L$libdir -ltiny -Wl,-rpath,/usr/local/lib/$triplet " "$libs"
 expect_eq "the target's search path" \
   "$sysroot/usr/local/lib/$triplet/quarnix:$sysroot/usr/local/share/quarnix:$sysroot/usr/lib/$triplet/quarnix:$sysroot/usr/share/quarnix" \
@@ -118,7 +120,10 @@ Sysroot: \${sysroot}
 Path: \${sysroot}/usr/local/lib/$triplet/quarnix
 SysrootMode: paths
 TARGET
-expect_eq "cross compiler flags from the target file" "$cflags" "$(env -i "$cross_tool" --cflags tiny)"
+# The paths mode: the -isystem directory takes the sysroot too.
+paths_cflags="-isystem $sysroot/usr/local/include/tiny-extra $greeting -I$sysroot/usr/local/include "
+expect_eq "cross compiler flags from the target file" "$paths_cflags" "$(env -i "$cross_tool" --cflags tiny)"
+expect_eq "cross linker flags from the target file" "$libs" "$(env -i "$cross_tool" --libs tiny)"
 project=$scratch/project
 cp -r "$source_dir/tests/consumer/autoconf_project" "$project"
 cp "$tiny_dir/app.c" "$project/"
@@ -130,8 +135,18 @@ output=$(cd "$scratch/autoconf" && run_clean "$project/configure" --host=$triple
   fail "configure --host=$triplet failed: $output"
 expect_contains "tool found" "checking for $triplet-quarnix... $cross_tool" "$output"
 makefile_value() { sed -n "s/^$1 = //p" "$scratch/autoconf/Makefile"; }
-expect_eq "TINY_CFLAGS" "$cflags" "$(makefile_value TINY_CFLAGS)"
+expect_eq "TINY_CFLAGS" "$paths_cflags" "$(makefile_value TINY_CFLAGS)"
 expect_eq "TINY_LIBS" "$libs" "$(makefile_value TINY_LIBS)"
 run_clean make -C "$scratch/autoconf" >/dev/null || fail "make failed"
 check_program "Autoconf" "$scratch/autoconf/app"
+
+# Where only the plain quarnix is on the PATH, configure runs it for the host.
+mkdir "$scratch/plain-bin" "$scratch/plain"
+ln -s "$tool" "$scratch/plain-bin/quarnix"
+output=$(cd "$scratch/plain" && env -i PATH="$scratch/plain-bin:/usr/bin:/bin" HOME="$scratch" \
+  "$project/configure" --host=$triplet 2>&1) || fail "configure with the plain quarnix failed: $output"
+expect_contains "the plain tool for the host" \
+  "checking whether $scratch/plain-bin/quarnix --target=$triplet is at least version 0.28... yes" "$output"
+expect_eq "TINY_CFLAGS from the plain tool" "$paths_cflags" \
+  "$(sed -n 's/^TINY_CFLAGS = //p' "$scratch/plain/Makefile")"
 echo "cross builds checked"
