@@ -73,14 +73,30 @@ void read_target_field(const Package& holder, const LineParts& parts, const std:
           static_cast<int>(row->keyword.size()), row->keyword.data(), path.c_str());
   }
   value = trim_and_sub(holder, parts.value, path);
-  if (row->setting == TargetSetting::sysroot_mode && !parse_sysroot_mode(*value)) {
-    fatal(FatalChannel::verbose_error,
-          "Unknown sysroot mode '%s' in '%s'; it is classic or paths\n", value->c_str(),
-          path.c_str());
-  }
 }
 
 }  // namespace
+
+void read_target_line(Package& holder, std::string_view line, const std::string& path,
+                      TargetValues& values) {
+  LineParts parts = split_line(line);
+  if (parts.kind == LineKind::variable) {
+    parse_line(holder, line, path, ParseSwitches{});
+    return;
+  }
+  if (want_debug_spew) {
+    debug_spew("  line>%.*s\n", static_cast<int>(line.size()), line.data());
+  }
+  if (parts.kind == LineKind::field) read_target_field(holder, parts, path, values);
+}
+
+void check_sysroot_mode(const TargetValues& values, const std::string& path) {
+  const std::optional<std::string>& mode = at(values, TargetSetting::sysroot_mode);
+  if (mode && !parse_sysroot_mode(*mode)) {
+    fatal(FatalChannel::verbose_error, "Unknown sysroot mode '%s' in '%s'; it is classic or paths\n",
+          mode->c_str(), path.c_str());
+  }
+}
 
 TargetValues read_target_file(const std::string& path) {
   OpenPackageFile file = open_package_file(path);
@@ -99,16 +115,10 @@ TargetValues read_target_file(const std::string& path) {
   while (file.readable && read_one_line(source, line)) {
     any_line = true;
     // As in a package file, a NUL byte hides the rest of the line.
-    std::string_view text = line.c_str();
-    LineParts parts = split_line(text);
-    if (parts.kind == LineKind::variable) {
-      parse_line(*holder, text, path, ParseSwitches{});
-      continue;
-    }
-    if (want_debug_spew) debug_spew("  line>%s\n", line.c_str());
-    if (parts.kind == LineKind::field) read_target_field(*holder, parts, path, values);
+    read_target_line(*holder, line.c_str(), path, values);
   }
   if (!any_line) verbose_error("Target file '%s' appears to be empty\n", path.c_str());
+  check_sysroot_mode(values, path);
   return values;
 }
 

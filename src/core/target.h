@@ -91,6 +91,18 @@ std::optional<std::string> find_target_file(const std::string& name,
 // are ignored, as in a package file.
 TargetValues read_target_file(const std::string& path);
 
+struct Package;
+
+// Reads one logical line of the target file at path into values: a variable
+// definition into holder (a package standing for the file, whose variables
+// substitute as a package file's do), a field into its value. A field given
+// twice, an undefined or twice defined variable end the process.
+void read_target_line(Package& holder, std::string_view line, const std::string& path,
+                      TargetValues& values);
+
+// Ends the process when values name an unknown sysroot mode.
+void check_sysroot_mode(const TargetValues& values, const std::string& path);
+
 // A selected target.
 struct Target {
   std::string name;                 // canonical_target_name of the name asked for
