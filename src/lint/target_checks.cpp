@@ -2,12 +2,10 @@
 
 #include <glib.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "platform.h"
 #include "reader.h"
-#include "suggestion.h"
 #include "target.h"
 #include "triplet.h"
 
@@ -19,25 +17,6 @@ std::vector<std::string_view> target_keywords() {
   return keywords;
 }
 
-std::string unknown_keyword_message(const std::string& keyword) {
-  std::string message = "unknown keyword '" + keyword + "' in a target file";
-  if (auto meant = closest_word(keyword, target_keywords())) {
-    message += " (did you mean '" + *meant + "'?)";
-  }
-  return message;
-}
-
-void check_target_line(const ReadLine& line, FindingList& out) {
-  if (line.fatal_message) out.add(line.number, fatal_check(line), *line.fatal_message);
-  if (line.parts.kind == LineKind::field && !find_target_field(line.parts.keyword)) {
-    out.add(line.number, Check::unknown_keyword, unknown_keyword_message(line.parts.keyword));
-  }
-  if (line.parts.kind == LineKind::ignored) {
-    out.add(line.number, Check::ignored_line,
-            "line is neither a field ('Keyword: value') nor a variable ('name=value'); "
-            "it is ignored");
-  }
-}
 
 // The line of the field that gave a setting its value, or 0.
 int line_of(const std::vector<ReadLine>& lines, TargetSetting setting) {
@@ -107,7 +86,7 @@ void check_target_file(const std::string& path, FindingList& out) {
     return;
   }
   check_file_name(path, out);
-  for (const ReadLine& line : file.lines) check_target_line(line, out);
+  for (const ReadLine& line : file.lines) check_line_syntax(line, target_keywords(), out);
   check_mode(file.lines, values, out);
   check_directories(file.lines, values, out);
   check_unused_variables(file.lines, out);

@@ -125,11 +125,7 @@ paths_cflags="-isystem $sysroot/usr/local/include/tiny-extra $greeting -I$sysroo
 expect_eq "cross compiler flags from the target file" "$paths_cflags" "$(env -i "$cross_tool" --cflags tiny)"
 expect_eq "cross linker flags from the target file" "$libs" "$(env -i "$cross_tool" --libs tiny)"
 project=$scratch/project
-cp -r "$source_dir/tests/consumer/autoconf_project" "$project"
-cp "$tiny_dir/app.c" "$project/"
-run_clean() { env -i PATH="$prefix/bin:/usr/bin:/bin" HOME="$scratch" "$@"; }
-(cd "$project" && run_clean ACLOCAL_PATH="$prefix/share/aclocal" autoreconf -i >/dev/null 2>&1) ||
-  fail "autoreconf failed"
+autoconf_project "$source_dir" "$project"
 mkdir "$scratch/autoconf"
 output=$(cd "$scratch/autoconf" && run_clean "$project/configure" --host=$triplet 2>&1) ||
   fail "configure --host=$triplet failed: $output"

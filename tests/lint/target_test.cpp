@@ -50,9 +50,8 @@ TEST(LintTargetFile, EachFindingAndQuarnixsVerdict) {
       {"sysroot mode", "SysrootMode: both\n",
        "1: error: unknown sysroot mode 'both': it is classic or paths [unknown-sysroot-mode]\n"},
       {"unknown keyword", "Sysrot: /\nName: x\n",
-       "1: warning: unknown keyword 'Sysrot' in a target file (did you mean 'Sysroot'?) "
-       "[unknown-keyword]\n"
-       "2: warning: unknown keyword 'Name' in a target file [unknown-keyword]\n"},
+       "1: warning: unknown keyword 'Sysrot' (did you mean 'Sysroot'?) [unknown-keyword]\n"
+       "2: warning: unknown keyword 'Name' [unknown-keyword]\n"},
       {"ignored line", "Path /x\n",
        "1: warning: line is neither a field ('Keyword: value') nor a variable ('name=value'); "
        "it is ignored [ignored-line]\n"},
