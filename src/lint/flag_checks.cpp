@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <span>
 
-#include "requirements.h"
+#include "closure.h"
 #include "switches.h"
 #include "verify.h"
 
@@ -108,7 +108,7 @@ void check_directories(const std::vector<ReadLine>& lines, const Package& packag
 // quarnix drops.
 std::vector<std::string> link_dirs(Package& package) {
   std::vector<std::string> dirs;
-  for (const Package* member : requirement_closure(package)) {
+  for (const Package* member : closure_each_package_once(package, true)) {
     for (const Flag& flag : member->libs) {
       if (flag.kind == LIBS_L && !is_removed_system_flag(flag))
         dirs.push_back(flag_directory(flag));

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <unordered_set>
 
 #include "cli.h"
+#include "closure.h"
 #include "diagnostics.h"
 #include "flags.h"
 #include "loader.h"
@@ -116,7 +116,7 @@ int print_output(const std::vector<Package*>& packages) {
   if (want_variable_list) print_variable_names(packages);
   if (want_uninstalled) {
     bool any = std::any_of(packages.begin(), packages.end(),
-                           [](const Package* package) { return pkg_uninstalled(*package); });
+                           [](Package* package) { return pkg_uninstalled(*package); });
     return any ? EXIT_SUCCESS : EXIT_FAILURE;
   }
   if (want_version) {
@@ -150,18 +150,10 @@ std::unique_ptr<LogFile> open_log() {
 
 void print_hashtable_key(const char* key, const char*) { output_printf("%s\n", key); }
 
-bool pkg_uninstalled(const Package& package) {
-  std::vector<const Package*> pending{&package};
-  std::unordered_set<const Package*> seen{&package};
-  while (!pending.empty()) {
-    const Package* next = pending.back();
-    pending.pop_back();
-    if (next->uninstalled) return true;
-    for (auto required = next->requires_.rbegin(); required != next->requires_.rend(); ++required) {
-      if (seen.insert(*required).second) pending.push_back(*required);
-    }
-  }
-  return false;
+bool pkg_uninstalled(Package& package) {
+  std::vector<Package*> closure = closure_each_package_once(package, false);
+  return std::any_of(closure.begin(), closure.end(),
+                     [](const Package* member) { return member->uninstalled; });
 }
 
 bool process_package_args(const std::string& text, std::vector<Package*>& packages, LogFile* log) {

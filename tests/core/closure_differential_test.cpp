@@ -3,7 +3,8 @@
 // requiring themselves, two package objects under one key, private lists
 // that are and are not shaped as the loader shapes them, repeats within one
 // list. Compared: the package order, the flags string of every mask, and the
-// conflict that verification reports. Then long chains, walked on a thread
+// conflict that verification reports; the walk that skips cycles against a
+// walk over a set of seen packages. Then long chains, walked on a thread
 // with a small stack.
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -13,10 +14,12 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "diagnostics.h"
+#include "closure.h"
 #include "flags.h"
 #include "package.h"
 #include "switches.h"
@@ -306,6 +309,39 @@ TEST(ClosureDifferential, FirstOrderEqualsFirstOccurrencesOfTheWalkOverEveryPath
         EXPECT_EQ(once.has_value(), !literal.cut);
         if (once) {
           EXPECT_EQ(*once, first_occurrences(literal.list));
+        }
+      }
+    }
+  });
+}
+
+// The plain form of a walk that meets each package once and skips what it has
+// seen: a stack of packages still to visit, the first requirement on top.
+Packages seen_set_preorder(Package& package, bool include_private) {
+  std::set<Package*> seen;
+  Packages order;
+  Packages pending{&package};
+  while (!pending.empty()) {
+    Package* current = pending.back();
+    pending.pop_back();
+    if (!seen.insert(current).second) continue;
+    order.push_back(current);
+    const Packages& required = include_private ? current->requires_private : current->requires_;
+    pending.insert(pending.end(), required.rbegin(), required.rend());
+  }
+  return order;
+}
+
+// Cycles included: the walk that skips them lists what the plain walk lists,
+// and without a cycle it is the walk in first order.
+TEST(ClosureDifferential, EachPackageOnceEqualsAWalkOverASetOfSeenPackages) {
+  for_each_random_graph([](unsigned, RandomGraph&, const Graph& graph) {
+    for (const auto& package : graph.packages) {
+      for (bool include_private : {false, true}) {
+        Packages once = closure_each_package_once(*package, include_private);
+        EXPECT_EQ(once, seen_set_preorder(*package, include_private));
+        if (std::optional<Packages> first = closure_in_first_order(*package, include_private)) {
+          EXPECT_EQ(once, *first);
         }
       }
     }
