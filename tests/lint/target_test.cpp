@@ -8,11 +8,9 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "text_lines.h"
 
 namespace {
-
-using Args = std::vector<std::string>;
-using Env = std::vector<std::string>;
 
 RunResult run(const std::string& program, const Args& args, const Env& env, const TempDir& dir) {
   RunOptions options;
@@ -26,13 +24,6 @@ struct TargetFileCase {
   std::string file;      // the content of t/aarch64-linux-gnu.target; {D}: the scratch directory
   std::string expected;  // the findings, each line after "t/aarch64-linux-gnu.target:"
 };
-
-std::string with_dir(std::string text, const std::string& dir) {
-  for (std::size_t at = 0; (at = text.find("{D}", at)) != std::string::npos; at += dir.size()) {
-    text.replace(at, 3, dir);
-  }
-  return text;
-}
 
 TEST(LintTargetFile, EachFindingAndQuarnixsVerdict) {
   const std::string file = "t/aarch64-linux-gnu.target";
@@ -64,12 +55,10 @@ TEST(LintTargetFile, EachFindingAndQuarnixsVerdict) {
   for (const TargetFileCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    dir.write(file, with_dir(c.file, dir.path()));
+    dir.write(file, in_dir(c.file, dir.path()));
     std::string expected;
-    std::string rest = with_dir(c.expected, dir.path());
-    for (std::size_t start = 0, end; start < rest.size(); start = end + 1) {
-      end = rest.find('\n', start);
-      expected += file + ":" + rest.substr(start, end + 1 - start);
+    for (const std::string& line : lines_of(in_dir(c.expected, dir.path()))) {
+      expected += file + ":" + line;
     }
     RunResult checked = run(QUARNIX_LINT_BINARY, {file}, {}, dir);
     EXPECT_EQ(checked.out, expected);

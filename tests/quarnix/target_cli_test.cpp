@@ -27,9 +27,6 @@
 
 namespace {
 
-using Args = std::vector<std::string>;
-using Env = std::vector<std::string>;
-
 class Fixture {
  public:
   Fixture() {

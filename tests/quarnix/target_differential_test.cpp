@@ -16,9 +16,6 @@
 
 namespace {
 
-using Args = std::vector<std::string>;
-using Env = std::vector<std::string>;
-
 class Packages {
  public:
   Packages() {
