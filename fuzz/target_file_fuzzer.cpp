@@ -67,8 +67,9 @@ void check_paths(std::string sysroot, const std::vector<std::string>& texts) {
   std::string root = strdup_escape_shell(sysroot);
   for (std::size_t i = 0; i < flags.size(); ++i) {
     fuzz::require(twice[i].text == once[i].text, "the sysroot goes in once");
-    fuzz::require(once[i].text == flags[i].text || is_one_insertion(flags[i].text, once[i].text, root),
-                  "a flag only gains the sysroot, once");
+    fuzz::require(
+        once[i].text == flags[i].text || is_one_insertion(flags[i].text, once[i].text, root),
+        "a flag only gains the sysroot, once");
   }
 }
 

@@ -18,16 +18,11 @@ const TargetSettingRow& row_of(TargetSetting setting) {
 // The build machine's built-in settings.
 std::optional<std::string> native_setting(TargetSetting setting) {
   switch (setting) {
-    case TargetSetting::sysroot:
-      return std::nullopt;
-    case TargetSetting::search_path:
-      return QUARNIX_DEFAULT_PATH;
-    case TargetSetting::system_include_path:
-      return QUARNIX_SYSTEM_INCLUDE_PATH;
-    case TargetSetting::system_library_path:
-      return QUARNIX_SYSTEM_LIBRARY_PATH;
-    case TargetSetting::sysroot_mode:
-      return "classic";
+    case TargetSetting::sysroot: return std::nullopt;
+    case TargetSetting::search_path: return QUARNIX_DEFAULT_PATH;
+    case TargetSetting::system_include_path: return QUARNIX_SYSTEM_INCLUDE_PATH;
+    case TargetSetting::system_library_path: return QUARNIX_SYSTEM_LIBRARY_PATH;
+    case TargetSetting::sysroot_mode: return "classic";
   }
   return std::nullopt;
 }
@@ -46,12 +41,9 @@ class ErrorsPrinted {
 
 const char* source_name(SettingSource source) {
   switch (source) {
-    case SettingSource::environment:
-      return "the environment";
-    case SettingSource::target_file:
-      return "the target file";
-    case SettingSource::built_in:
-      return "the built-in layout";
+    case SettingSource::environment: return "the environment";
+    case SettingSource::target_file: return "the target file";
+    case SettingSource::built_in: return "the built-in layout";
   }
   return "";
 }

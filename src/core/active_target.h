@@ -4,11 +4,11 @@
 // exactly as in a tool that knows no targets.
 #pragma once
 
+#include <glib.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <glib.h>
 
 #include "target.h"
 

@@ -12,9 +12,7 @@ std::string quarnix_qx_path;
 
 const std::vector<std::string>& search_dirs() { return dirs; }
 
-void init_qx_path() {
-  quarnix_qx_path = builtin_setting(TargetSetting::search_path).value_or("");
-}
+void init_qx_path() { quarnix_qx_path = builtin_setting(TargetSetting::search_path).value_or(""); }
 
 void reset_search_path_state() {
   dirs.clear();

@@ -7,8 +7,7 @@
 namespace {
 
 // Longer spellings before the ones they start with.
-constexpr std::string_view path_options[] = {"-isystem", "-idirafter", "-iquote",
-                                             "-I",       "-L",         "-F"};
+constexpr std::string_view path_options[] = {"-isystem", "-idirafter", "-iquote", "-I", "-L", "-F"};
 
 std::string_view path_option_of(std::string_view text) {
   for (std::string_view option : path_options) {

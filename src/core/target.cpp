@@ -93,8 +93,9 @@ void read_target_line(Package& holder, std::string_view line, const std::string&
 void check_sysroot_mode(const TargetValues& values, const std::string& path) {
   const std::optional<std::string>& mode = at(values, TargetSetting::sysroot_mode);
   if (mode && !parse_sysroot_mode(*mode)) {
-    fatal(FatalChannel::verbose_error, "Unknown sysroot mode '%s' in '%s'; it is classic or paths\n",
-          mode->c_str(), path.c_str());
+    fatal(FatalChannel::verbose_error,
+          "Unknown sysroot mode '%s' in '%s'; it is classic or paths\n", mode->c_str(),
+          path.c_str());
   }
 }
 
@@ -157,8 +158,7 @@ std::string sysroot_prefix(const std::optional<std::string>& sysroot) {
 std::optional<std::string> target_default(TargetSetting setting, const std::string& name,
                                           const std::optional<std::string>& sysroot) {
   switch (setting) {
-    case TargetSetting::sysroot:
-      return std::nullopt;
+    case TargetSetting::sysroot: return std::nullopt;
     case TargetSetting::search_path: {
       std::string root = sysroot_prefix(sysroot);
       std::vector<std::string> dirs;
@@ -172,8 +172,7 @@ std::optional<std::string> target_default(TargetSetting setting, const std::stri
       return join_dirs({"/usr/include", "/usr/include/" + name});
     case TargetSetting::system_library_path:
       return join_dirs({"/usr/lib", "/lib", "/usr/lib/" + name, "/lib/" + name});
-    case TargetSetting::sysroot_mode:
-      return "classic";
+    case TargetSetting::sysroot_mode: return "classic";
   }
   return std::nullopt;
 }

@@ -18,8 +18,10 @@
 //                                                                        S/usr/local/share/quarnix:
 //                                                                        S/usr/lib/T/quarnix:
 //                                                                        S/usr/share/quarnix
-//   system include path  QUARNIX_SYSTEM_INCLUDE_PATH  SystemIncludePath  /usr/include:/usr/include/T
-//   system library path  QUARNIX_SYSTEM_LIBRARY_PATH  SystemLibraryPath  /usr/lib:/lib:/usr/lib/T:/lib/T
+//   system include path  QUARNIX_SYSTEM_INCLUDE_PATH  SystemIncludePath  /usr/include:
+//                                                                        /usr/include/T
+//   system library path  QUARNIX_SYSTEM_LIBRARY_PATH  SystemLibraryPath  /usr/lib:/lib:
+//                                                                        /usr/lib/T:/lib/T
 //   sysroot mode         QUARNIX_SYSROOT_MODE         SysrootMode        classic
 //
 // (T the target's name, S the sysroot decided by the first row, or nothing.)
@@ -125,8 +127,8 @@ enum class SettingSource { environment, target_file, built_in };
 
 // Every setting of a target decided by the precedence table.
 struct TargetConfig {
-  TargetValues value;                                   // what the run uses
-  TargetValues target_value;                            // the file's, else the default
+  TargetValues value;         // what the run uses
+  TargetValues target_value;  // the file's, else the default
   std::array<SettingSource, kTargetSettingCount> source{};
 };
 

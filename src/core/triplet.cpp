@@ -66,8 +66,7 @@ std::optional<std::string> canonical_target_name(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<std::string> target_of_program_name(std::string_view program,
-                                                  std::string_view tool) {
+std::optional<std::string> target_of_program_name(std::string_view program, std::string_view tool) {
   std::size_t slash = program.rfind('/');
   if (slash != std::string_view::npos) program.remove_prefix(slash + 1);
   if (program.size() <= tool.size() + 1 || !program.ends_with(tool)) return std::nullopt;

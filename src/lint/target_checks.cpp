@@ -17,12 +17,12 @@ std::vector<std::string_view> target_keywords() {
   return keywords;
 }
 
-
 // The line of the field that gave a setting its value, or 0.
 int line_of(const std::vector<ReadLine>& lines, TargetSetting setting) {
   std::string_view keyword = target_settings[static_cast<std::size_t>(setting)].keyword;
   for (const ReadLine& line : lines) {
-    if (line.parts.kind == LineKind::field && line.parts.keyword == keyword && !line.fatal_message) {
+    if (line.parts.kind == LineKind::field && line.parts.keyword == keyword &&
+        !line.fatal_message) {
       return line.number;
     }
   }
@@ -78,9 +78,10 @@ bool names_target_file(const std::string& argument) {
 
 void check_target_file(const std::string& path, FindingList& out) {
   TargetValues values;
-  ReadFile file = read_for_lint(path, [&](Package& holder, const char* text, const std::string& at) {
-    read_target_line(holder, text, at, values);
-  });
+  ReadFile file =
+      read_for_lint(path, [&](Package& holder, const char* text, const std::string& at) {
+        read_target_line(holder, text, at, values);
+      });
   if (!file.package) {
     out.add(0, Check::unreadable_file, file.open_error);
     return;

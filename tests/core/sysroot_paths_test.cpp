@@ -53,7 +53,8 @@ TEST(SysrootPaths, EveryFormOfEveryPathFlag) {
       // The flag field parser keeps "-idirafter DIR" as one flag.
       {{"-idirafter /usr/include"}, {"-idirafter /sr/usr/include"}},
       // Several in a row, each once.
-      {{"-isystem", "/a", "-isystem", "/b", "-I/c"}, {"-isystem", "/sr/a", "-isystem", "/sr/b", "-I/sr/c"}},
+      {{"-isystem", "/a", "-isystem", "/b", "-I/c"},
+       {"-isystem", "/sr/a", "-isystem", "/sr/b", "-I/sr/c"}},
   };
   for (const PathsCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.flags));
@@ -62,9 +63,19 @@ TEST(SysrootPaths, EveryFormOfEveryPathFlag) {
 }
 
 TEST(SysrootPaths, OtherFlagsAndRelativeDirectoriesStay) {
-  const Texts unchanged = {"-lfoo", "-DX=/usr", "-pthread", "-Wl,-rpath,/usr/lib",
-                           "/usr/lib/libfoo.a", "-include", "/usr/include/x.h", "-Irel",
-                           "-I=/usr/include", "-L../lib", "-I", "-isysroot/x", "-framework Cocoa",
+  const Texts unchanged = {"-lfoo",
+                           "-DX=/usr",
+                           "-pthread",
+                           "-Wl,-rpath,/usr/lib",
+                           "/usr/lib/libfoo.a",
+                           "-include",
+                           "/usr/include/x.h",
+                           "-Irel",
+                           "-I=/usr/include",
+                           "-L../lib",
+                           "-I",
+                           "-isysroot/x",
+                           "-framework Cocoa",
                            "-isystem"};
   EXPECT_EQ(with_sysroot(unchanged, "/sr"), unchanged);
   // The separate form takes the next flag as its directory, whatever it is.
@@ -72,8 +83,8 @@ TEST(SysrootPaths, OtherFlagsAndRelativeDirectoriesStay) {
 }
 
 TEST(SysrootPaths, NeverTwice) {
-  const Texts inside = {"-I/sr", "-I/sr/include", "-L/sr/lib", "-isystem", "/sr/x",
-                        "-idirafter /sr/y"};
+  const Texts inside = {"-I/sr",    "-I/sr/include", "-L/sr/lib",
+                        "-isystem", "/sr/x",         "-idirafter /sr/y"};
   EXPECT_EQ(with_sysroot(inside, "/sr"), inside);
   EXPECT_EQ(with_sysroot(inside, "/sr/"), inside);
   // A directory that only starts with the same letters is outside.
@@ -111,11 +122,12 @@ TEST(SysrootPaths, PathIsInside) {
 TEST(SysrootPaths, OnlyPackagesWhoseFileLiesInside) {
   Package inside;
   inside.qxfiledir = "/sr/usr/lib/quarnix";
-  inside.cflags = {{CFLAGS_I, "-I/usr/include/a"}, {CFLAGS_OTHER, "-isystem"},
-                   {CFLAGS_OTHER, "/usr/include/b"}};
+  inside.cflags = {
+      {CFLAGS_I, "-I/usr/include/a"}, {CFLAGS_OTHER, "-isystem"}, {CFLAGS_OTHER, "/usr/include/b"}};
   inside.libs = {{LIBS_L, "-L/usr/lib/a"}, {LIBS_l, "-la"}};
   EXPECT_TRUE(put_sysroot_in_package_paths(inside, "/sr"));
-  EXPECT_EQ(texts_of(inside.cflags), (Texts{"-I/sr/usr/include/a", "-isystem", "/sr/usr/include/b"}));
+  EXPECT_EQ(texts_of(inside.cflags),
+            (Texts{"-I/sr/usr/include/a", "-isystem", "/sr/usr/include/b"}));
   EXPECT_EQ(texts_of(inside.libs), (Texts{"-L/sr/usr/lib/a", "-la"}));
 
   Package outside;

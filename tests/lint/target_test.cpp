@@ -77,16 +77,18 @@ TEST(LintTargetFile, AFileTheToolNeverReadsIsNamedSo) {
   RunResult result =
       run(QUARNIX_LINT_BINARY, {"aarch64-unknown-linux-gnu.target", "my board.target"}, {}, dir);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out,
-            "aarch64-unknown-linux-gnu.target:0: warning: the target 'aarch64-unknown-linux-gnu' is "
-            "looked up as 'aarch64-linux-gnu.target': the tool never reads this file "
-            "[misnamed-target-file]\n"
-            "my board.target:0: warning: 'my board' can name no target: the tool never reads this "
-            "file [misnamed-target-file]\n");
+  EXPECT_EQ(
+      result.out,
+      "aarch64-unknown-linux-gnu.target:0: warning: the target 'aarch64-unknown-linux-gnu' is "
+      "looked up as 'aarch64-linux-gnu.target': the tool never reads this file "
+      "[misnamed-target-file]\n"
+      "my board.target:0: warning: 'my board' can name no target: the tool never reads this "
+      "file [misnamed-target-file]\n");
   RunResult missing = run(QUARNIX_LINT_BINARY, {"none.target"}, {}, dir);
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.out, "none.target:0: error: Failed to open 'none.target': No such file or "
-                         "directory [unreadable-file]\n");
+  EXPECT_EQ(missing.out,
+            "none.target:0: error: Failed to open 'none.target': No such file or "
+            "directory [unreadable-file]\n");
 }
 
 TEST(LintTarget, PackageFilesAreCheckedAsTheTargetsToolReadsThem) {
@@ -107,7 +109,8 @@ TEST(LintTarget, PackageFilesAreCheckedAsTheTargetsToolReadsThem) {
             "a:0: error: No package 'a' found [package-not-found]\n");
   RunResult unknown = run(QUARNIX_LINT_BINARY, {"--target=nothing", "a"}, env, dir);
   EXPECT_EQ(unknown.status, 1);
-  EXPECT_EQ(unknown.err, "Unknown target 'nothing': it is no triplet, and no target file names it\n");
+  EXPECT_EQ(unknown.err,
+            "Unknown target 'nothing': it is no triplet, and no target file names it\n");
 }
 
 }  // namespace

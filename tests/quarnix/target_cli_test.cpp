@@ -53,11 +53,12 @@ class Fixture {
     dir_.write("targets/aarch64-linux-gnu.target", "Sysroot: " + sysroot_ + "\n");
     dir_.write("targets/board.target", "Path: " + sysroot_ + "/usr/share/quarnix\n");
     dir_.write("targets/paths-linux-gnu.target",
-               "root=" + sysroot_ + "\n"
-               "Sysroot: ${root}\n"
-               "Path: ${root}/usr/lib/aarch64-linux-gnu/quarnix:${root}/usr/share/quarnix\n"
-               "SystemLibraryPath: /usr/lib:/lib:/usr/lib/aarch64-linux-gnu\n"
-               "SysrootMode: paths\n");
+               "root=" + sysroot_ +
+                   "\n"
+                   "Sysroot: ${root}\n"
+                   "Path: ${root}/usr/lib/aarch64-linux-gnu/quarnix:${root}/usr/share/quarnix\n"
+                   "SystemLibraryPath: /usr/lib:/lib:/usr/lib/aarch64-linux-gnu\n"
+                   "SysrootMode: paths\n");
     dir_.write("targets/dup.target", "Path: /a\nPath: /b\n");
     dir_.write("targets/undefined.target", "Sysroot: ${root}\n");
     dir_.write("targets/mode.target", "SysrootMode: both\n");
@@ -108,8 +109,10 @@ void expect_run(const RunResult& result, int status, const std::string& out,
 TEST(TargetCli, SelectedByOptionByLinkAndInBothSpellings) {
   const Fixture& f = fixture();
   std::string sr = f.sysroot();
-  std::string cflags = "-isystem /usr/include/foo-sys -idirafter /opt/after -iquote/opt/q "
-                       "-F/Library/F -DFOO -I" + sr + "/usr/include/foo \n";
+  std::string cflags =
+      "-isystem /usr/include/foo-sys -idirafter /opt/after -iquote/opt/q "
+      "-F/Library/F -DFOO -I" +
+      sr + "/usr/include/foo \n";
   expect_run(f.run({"--target=aarch64-linux-gnu", "--cflags", "foo"}), 0, cflags);
   expect_run(f.run({"--target", "aarch64-unknown-linux-gnu", "--cflags", "foo"}), 0, cflags);
   expect_run(f.run({"--cflags", "foo"}, {}, f.link()), 0, cflags);
@@ -148,14 +151,16 @@ TEST(TargetCli, TheVirtualPackageReportsTheTarget) {
 
 TEST(TargetCli, WithoutAFileTheMultiarchLayoutAndNeverTheBuiltInPath) {
   const Fixture& f = fixture();
-  RunResult result = f.run({"--target=riscv64-unknown-linux-gnu", "--debug", "--exists", "nothing"});
+  RunResult result =
+      f.run({"--target=riscv64-unknown-linux-gnu", "--debug", "--exists", "nothing"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.err.find("Target 'riscv64-linux-gnu' has no target file; using the built-in layout\n"
-                            "Target Sysroot none from the built-in layout\n"
-                            "Target Path '/usr/local/lib/riscv64-linux-gnu/quarnix:/usr/local/share/"
-                            "quarnix:/usr/lib/riscv64-linux-gnu/quarnix:/usr/share/quarnix' from the "
-                            "built-in layout\n"),
-            std::string::npos)
+  EXPECT_NE(
+      result.err.find("Target 'riscv64-linux-gnu' has no target file; using the built-in layout\n"
+                      "Target Sysroot none from the built-in layout\n"
+                      "Target Path '/usr/local/lib/riscv64-linux-gnu/quarnix:/usr/local/share/"
+                      "quarnix:/usr/lib/riscv64-linux-gnu/quarnix:/usr/share/quarnix' from the "
+                      "built-in layout\n"),
+      std::string::npos)
       << result.err;
   // The build machine's own library directories (the shared ones of
   // share/ are the target's too).
@@ -170,15 +175,17 @@ TEST(TargetCli, TheEnvironmentOverridesTheTargetFile) {
   std::string sr = f.sysroot();
   const Args args = {"--target=aarch64-linux-gnu", "--cflags-only-I", "foo"};
   // QUARNIX_SYSROOT_DIR over Sysroot.
-  expect_run(f.run(args, {"QUARNIX_SYSROOT_DIR=/elsewhere", "QUARNIX_LIBDIR=" + sr +
-                                                             "/usr/lib/aarch64-linux-gnu/quarnix"}),
+  expect_run(f.run(args, {"QUARNIX_SYSROOT_DIR=/elsewhere",
+                          "QUARNIX_LIBDIR=" + sr + "/usr/lib/aarch64-linux-gnu/quarnix"}),
              0, "-I/elsewhere/usr/include/foo \n");
   // QUARNIX_LIBDIR over the default path (which would find foo).
-  expect_run(f.run({"--target=aarch64-linux-gnu", "--exists", "foo"}, {"QUARNIX_LIBDIR=" + f / "out"}),
-             1, "");
+  expect_run(
+      f.run({"--target=aarch64-linux-gnu", "--exists", "foo"}, {"QUARNIX_LIBDIR=" + f / "out"}), 1,
+      "");
   // QUARNIX_PATH still comes first.
-  expect_run(f.run({"--target=aarch64-linux-gnu", "--cflags", "baz"}, {"QUARNIX_PATH=" + f / "out"}),
-             0, "-I" + sr + "/opt/baz/include \n");
+  expect_run(
+      f.run({"--target=aarch64-linux-gnu", "--cflags", "baz"}, {"QUARNIX_PATH=" + f / "out"}), 0,
+      "-I" + sr + "/opt/baz/include \n");
   // QUARNIX_SYSTEM_INCLUDE_PATH over the target's system directories.
   expect_run(f.run(args, {"QUARNIX_SYSTEM_INCLUDE_PATH=/usr/include/foo"}), 0,
              "-I" + sr + "/usr/include \n");
@@ -191,10 +198,14 @@ TEST(TargetCli, DebugNamesTheTargetFileAndTheSourceOfEachSetting) {
   EXPECT_EQ(result.status, 0);
   std::string sr = f.sysroot();
   EXPECT_EQ(result.err.substr(0, result.err.find("Error printing")),
-            "Target 'aarch64-linux-gnu' from target file '" + f / "targets/aarch64-linux-gnu.target" +
+            "Target 'aarch64-linux-gnu' from target file '" +
+                f / "targets/aarch64-linux-gnu.target" +
                 "'\n"
-                "Target Sysroot '" + sr + "' from the target file\n"
-                "Target Path '" + sr + "/usr/local/lib/aarch64-linux-gnu/quarnix:" + sr +
+                "Target Sysroot '" +
+                sr +
+                "' from the target file\n"
+                "Target Path '" +
+                sr + "/usr/local/lib/aarch64-linux-gnu/quarnix:" + sr +
                 "/usr/local/share/quarnix:" + sr + "/usr/lib/aarch64-linux-gnu/quarnix:" + sr +
                 "/usr/share/quarnix' from the built-in layout\n"
                 "Target SystemIncludePath '/usr/include:/usr/include/aarch64-linux-gnu' from the "
@@ -214,11 +225,13 @@ TEST(TargetCli, TargetFileErrorsAndUnknownTargetsEndWithStatusOne) {
   const std::vector<Case> cases = {
       {"dup", "Path field occurs twice in '" + targets + "/dup.target'\n"},
       {"undefined", "Variable 'root' not defined in '" + targets + "/undefined.target'\n"},
-      {"mode", "Unknown sysroot mode 'both' in '" + targets + "/mode.target'; it is classic or paths\n"},
+      {"mode",
+       "Unknown sysroot mode 'both' in '" + targets + "/mode.target'; it is classic or paths\n"},
       {"nothing", "Unknown target 'nothing': it is no triplet, and no target file names it\n"},
       {"", "Unknown target '': it is no triplet, and no target file names it\n"},
-      {"../targets/board", "Unknown target '../targets/board': it is no triplet, and no target "
-                           "file names it\n"},
+      {"../targets/board",
+       "Unknown target '../targets/board': it is no triplet, and no target "
+       "file names it\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
@@ -245,8 +258,8 @@ TEST(TargetCli, PathsModePutsTheSysrootInEveryPathFlagOnce) {
     return f.run(args, env);
   };
   expect_run(run({"--cflags", "foo"}), 0,
-             "-isystem " + sr + "/usr/include/foo-sys -idirafter " + sr + "/opt/after -iquote" + sr +
-                 "/opt/q -F" + sr + "/Library/F -DFOO -I" + sr + "/usr/include/foo \n");
+             "-isystem " + sr + "/usr/include/foo-sys -idirafter " + sr + "/opt/after -iquote" +
+                 sr + "/opt/q -F" + sr + "/Library/F -DFOO -I" + sr + "/usr/include/foo \n");
   expect_run(run({"--libs", "foo"}), 0,
              "-L" + sr + "/usr/lib/aarch64-linux-gnu/foo -lfoo -Wl,-rpath,/usr/lib/foo \n");
   // Never twice: flags that name the sysroot already stay as they are (the
@@ -260,9 +273,10 @@ TEST(TargetCli, PathsModePutsTheSysrootInEveryPathFlagOnce) {
   // Variables stay as written.
   expect_run(run({"--variable=prefix", "foo"}), 0, "/usr\n");
   // The environment's mode and sysroot without any target.
-  expect_run(f.run({"--cflags", "baz"}, {"QUARNIX_PATH=" + f / "out", "QUARNIX_SYSROOT_DIR=" + f / "out",
-                                         "QUARNIX_SYSROOT_MODE=paths"}),
-             0, "-I" + f / "out" + "/opt/baz/include \n");
+  expect_run(
+      f.run({"--cflags", "baz"}, {"QUARNIX_PATH=" + f / "out", "QUARNIX_SYSROOT_DIR=" + f / "out",
+                                  "QUARNIX_SYSROOT_MODE=paths"}),
+      0, "-I" + f / "out" + "/opt/baz/include \n");
 }
 
 }  // namespace

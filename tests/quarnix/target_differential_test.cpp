@@ -36,9 +36,11 @@ class Packages {
     dir_.write("targets/aarch64-linux-gnu.target", "Path: /nowhere\n");
     dir_.write("targets/same-as-env.target",
                "Sysroot: /sr\n"
-               "Path: " + dir_ / "qx" + "\n"
-               "SystemIncludePath: /usr/include\n"
-               "SystemLibraryPath: /usr/lib:/lib\n");
+               "Path: " +
+                   dir_ / "qx" +
+                   "\n"
+                   "SystemIncludePath: /usr/include\n"
+                   "SystemLibraryPath: /usr/lib:/lib\n");
     plain_name_ = dir_ / "classic-quarnix";
     EXPECT_EQ(symlink(QUARNIX_BINARY, plain_name_.c_str()), 0);
   }
