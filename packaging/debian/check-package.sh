@@ -28,6 +28,7 @@ expected="./usr/bin/$triplet-quarnix
 ./usr/share/doc/quarnix/changelog.gz
 ./usr/share/doc/quarnix/copyright
 ./usr/share/man/man1/quarnix-lint.1.gz
+./usr/share/man/man1/$triplet-quarnix.1.gz
 ./usr/share/man/man1/quarnix.1.gz
 ./usr/share/man/man5/quarnix-target.5.gz
 ./usr/share/man/man5/qx.5.gz"

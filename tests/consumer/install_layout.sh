@@ -39,6 +39,7 @@ expect_eq "files installed under $prefix" "$(LC_ALL=C sort <<<"$expected_files")
 # The links of the targets given in QUARNIX_TARGETS, if any.
 for triplet in $(sed -n 's/^QUARNIX_TARGETS:STRING=//p' "$build_dir/CMakeCache.txt" | tr ';' ' '); do
   expect_eq "$prefix/bin/$triplet-quarnix" quarnix "$(readlink "$prefix/bin/$triplet-quarnix")"
+  expect_eq "its manual page" quarnix.1 "$(readlink "$prefix/share/man/man1/$triplet-quarnix.1")"
 done
 for file in man/quarnix.1:share/man/man1/quarnix.1 man/qx.5:share/man/man5/qx.5 \
   man/quarnix-lint.1:share/man/man1/quarnix-lint.1 man/quarnix-target.5:share/man/man5/quarnix-target.5 \
