@@ -21,14 +21,14 @@ void read_environment() {
   add_search_dirs(libdir ? libdir : quarnix_qx_path, ":");
 
   // Without a target, QUARNIX_SYSROOT_DIR alone.
-  qxsysrootdir = effective_setting(TargetSetting::sysroot);
-  define_global_variable("qx_sysrootdir", qxsysrootdir.value_or("/"));
+  switches.qxsysrootdir = effective_setting(TargetSetting::sysroot);
+  define_global_variable("qx_sysrootdir", switches.qxsysrootdir.value_or("/"));
   const char* top_builddir = std::getenv("QUARNIX_TOP_BUILD_DIR");
   define_global_variable("qx_top_builddir", top_builddir ? top_builddir : "$(top_builddir)");
 
   if (env_is_set("QUARNIX_DISABLE_UNINSTALLED")) {
     debug_spew("disabling auto-preference for uninstalled packages\n");
-    disable_uninstalled = true;
+    switches.disable_uninstalled = true;
   }
-  sysroot_mode = effective_sysroot_mode();
+  switches.sysroot_mode = effective_sysroot_mode();
 }

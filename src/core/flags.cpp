@@ -57,7 +57,7 @@ std::string get_flags(const std::vector<Package*>& packages, std::uint8_t mask, 
     debug_spew(debug_format, section.c_str());
     result += section;
   };
-  bool private_libs = !ignore_private_libs;
+  bool private_libs = !switches.loading.ignore_private_libs;
   if (mask & CFLAGS_OTHER)
     add_section("adding CFLAGS_OTHER string \"%s\"\n", CFLAGS_OTHER, false, true);
   if (mask & CFLAGS_I) add_section("adding CFLAGS_I string \"%s\"\n", CFLAGS_I, true, true);
@@ -108,11 +108,11 @@ std::vector<const Flag*> flag_list_strip_duplicates(const std::vector<const Flag
 std::string flag_list_to_string(const std::vector<const Flag*>& flags) {
   std::string text;
   for (const Flag* flag : flags) {
-    if (qxsysrootdir && sysroot_mode == SysrootMode::classic &&
+    if (switches.qxsysrootdir && switches.sysroot_mode == SysrootMode::classic &&
         (flag->kind == LIBS_L || flag->kind == CFLAGS_I)) {
       text += '-';
       text += flag->text[1];
-      text += *qxsysrootdir;
+      text += *switches.qxsysrootdir;
       text.append(flag->text, 2);
     } else {
       text += flag->text;

@@ -168,8 +168,7 @@ Step attach_requirement(Load& load, Package* required) {
 Step read_package(Chain& chain, Load& load, const std::string& path, bool is_file_name,
                   std::optional<int> position) {
   debug_spew("Reading '%s' from file '%s'\n", load.name.c_str(), path.c_str());
-  std::unique_ptr<Package> parsed =
-      parse_package_file(path, {ignore_requires, ignore_private_libs, ignore_requires_private});
+  std::unique_ptr<Package> parsed = parse_package_file(path, switches.loading);
   if (!parsed) {
     debug_spew("Failed to parse '%s'\n", path.c_str());
     return end_load(nullptr);
@@ -308,8 +307,8 @@ void packages_foreach(const char* stem, std::size_t width) {
 }  // namespace
 
 void print_package_list() {
-  ignore_requires = true;
-  ignore_requires_private = true;
+  disable_requires();
+  disable_requires_private();
   std::size_t max_len = 0;
   package_locations().for_each(
       [&](const char* stem, const char*) { max_len_foreach(stem, max_len); });
@@ -330,7 +329,7 @@ std::string requirement_not_found_message(const std::string& name, const std::st
 }
 
 bool tries_uninstalled_variant(std::string_view name) {
-  return !disable_uninstalled && !name_ends_in_uninstalled(name);
+  return !switches.disable_uninstalled && !name_ends_in_uninstalled(name);
 }
 
 std::string uninstalled_variant_name(std::string_view name) {

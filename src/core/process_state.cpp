@@ -3,6 +3,7 @@
 #include "active_target.h"
 #include "diagnostics.h"
 #include "output.h"
+#include "parse_buffers.h"
 #include "registry.h"
 #include "search_path.h"
 #include "switches.h"
@@ -18,4 +19,5 @@ void reset_process_state() {
   reset_registry_state();
   reset_output_state();
   reset_verify_state();
+  reset_parse_buffers();
 }

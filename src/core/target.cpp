@@ -69,8 +69,9 @@ void read_target_field(const Package& holder, const LineParts& parts, const std:
   }
   std::optional<std::string>& value = at(values, row->setting);
   if (value) {
-    fatal(FatalChannel::verbose_error, "%.*s field occurs twice in '%s'\n",
-          static_cast<int>(row->keyword.size()), row->keyword.data(), path.c_str());
+    fatal(FatalKind::repeated_field, FatalChannel::verbose_error,
+          "%.*s field occurs twice in '%s'\n", static_cast<int>(row->keyword.size()),
+          row->keyword.data(), path.c_str());
   }
   value = trim_and_sub(holder, parts.value, path);
 }

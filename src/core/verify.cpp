@@ -240,10 +240,10 @@ namespace {
 // In the paths mode the sysroot goes into the package's own flags, after
 // the system directories (named as the target sees them) are gone.
 void put_sysroot_in_path_flags(Package& package) {
-  if (sysroot_mode != SysrootMode::paths || !qxsysrootdir) return;
-  if (put_sysroot_in_package_paths(package, *qxsysrootdir)) {
-    debug_spew("Putting sysroot '%s' in front of the path flags of %s\n", qxsysrootdir->c_str(),
-               package.key.c_str());
+  if (switches.sysroot_mode != SysrootMode::paths || !switches.qxsysrootdir) return;
+  if (put_sysroot_in_package_paths(package, *switches.qxsysrootdir)) {
+    debug_spew("Putting sysroot '%s' in front of the path flags of %s\n",
+               switches.qxsysrootdir->c_str(), package.key.c_str());
   }
 }
 

@@ -31,7 +31,7 @@ std::string flag_argument(const Flag& flag) {
 // The directory of an -I or -L flag as quarnix prints it: behind the
 // sysroot, when one is set.
 std::string flag_directory(const Flag& flag) {
-  return qxsysrootdir.value_or("") + flag_argument(flag);
+  return switches.qxsysrootdir.value_or("") + flag_argument(flag);
 }
 
 bool starts_with_any(const std::string& text, std::initializer_list<std::string_view> prefixes) {

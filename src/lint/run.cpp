@@ -121,7 +121,7 @@ void lint_target(const LintTarget& target, LinkerDirs& linker_dirs, std::vector<
     complete_loaded_package(*file.package, target.path, target.key, std::nullopt);
     check_lines(file.lines, out);
     check_flags(file.lines, *file.package, out);
-    check_required_fields(file.lines, *file.package, out);
+    check_missing_fields(file.lines, *file.package, out);
     Package* package = cache_package(std::move(file.package));
     check_requirements(file.lines, *package, target.path, out);
     check_libraries(file.lines, *package, linker_dirs, out);
@@ -134,7 +134,7 @@ void lint_target(const LintTarget& target, LinkerDirs& linker_dirs, std::vector<
 void write_report(const std::vector<Finding>& findings, OutputFormat format) {
   std::string report =
       format == OutputFormat::json ? findings_as_json(findings) : findings_as_text(findings);
-  if (fwrite(report.data(), 1, report.size(), stdout) != report.size()) note_output_failure(stdout);
+  output_write(report);
 }
 
 }  // namespace

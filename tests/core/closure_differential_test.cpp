@@ -36,8 +36,8 @@ class SwitchesSaved {
       : debug_(want_debug_spew),
         errors_(want_verbose_errors),
         to_stdout_(want_stdout_errors),
-        sysroot_(qxsysrootdir),
-        private_libs_(ignore_private_libs) {
+        sysroot_(switches.qxsysrootdir),
+        private_libs_(switches.loading.ignore_private_libs) {
     want_debug_spew = FALSE;
     want_verbose_errors = TRUE;
     want_stdout_errors = FALSE;
@@ -46,8 +46,8 @@ class SwitchesSaved {
     want_debug_spew = debug_;
     want_verbose_errors = errors_;
     want_stdout_errors = to_stdout_;
-    qxsysrootdir = sysroot_;
-    ignore_private_libs = private_libs_;
+    switches.qxsysrootdir = sysroot_;
+    switches.loading.ignore_private_libs = private_libs_;
   }
   SwitchesSaved(const SwitchesSaved&) = delete;
   SwitchesSaved& operator=(const SwitchesSaved&) = delete;
@@ -283,12 +283,12 @@ TEST(ClosureDifferential, FlagsOfEveryMaskEqualTheWalkOverEveryPath) {
   for_each_random_graph([](unsigned seed, RandomGraph& random, const Graph& graph) {
     Packages requested = random.requested(graph);
     if (seed % 3 == 0) {
-      qxsysrootdir = "/sr";
+      switches.qxsysrootdir = "/sr";
     } else {
-      qxsysrootdir.reset();
+      switches.qxsysrootdir.reset();
     }
     for (bool ignore : {true, false}) {
-      ignore_private_libs = ignore;
+      switches.loading.ignore_private_libs = ignore;
       for (unsigned mask = 0; mask < 32; ++mask) {
         SCOPED_TRACE("mask " + std::to_string(mask) + (ignore ? "" : " private libs"));
         EXPECT_EQ(packages_get_flags(requested, static_cast<std::uint8_t>(mask)),
