@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "package.h"
+#include "package_file.h"
 
 namespace {
 
@@ -120,21 +122,19 @@ TEST(SysrootPaths, PathIsInside) {
 }
 
 TEST(SysrootPaths, OnlyPackagesWhoseFileLiesInside) {
-  Package inside;
-  inside.qxfiledir = "/sr/usr/lib/quarnix";
-  inside.cflags = {
+  std::unique_ptr<Package> inside = new_package_for_file("/sr/usr/lib/quarnix/in.qx");
+  inside->cflags = {
       {CFLAGS_I, "-I/usr/include/a"}, {CFLAGS_OTHER, "-isystem"}, {CFLAGS_OTHER, "/usr/include/b"}};
-  inside.libs = {{LIBS_L, "-L/usr/lib/a"}, {LIBS_l, "-la"}};
-  EXPECT_TRUE(put_sysroot_in_package_paths(inside, "/sr"));
-  EXPECT_EQ(texts_of(inside.cflags),
+  inside->libs = {{LIBS_L, "-L/usr/lib/a"}, {LIBS_l, "-la"}};
+  EXPECT_TRUE(put_sysroot_in_package_paths(*inside, "/sr"));
+  EXPECT_EQ(texts_of(inside->cflags),
             (Texts{"-I/sr/usr/include/a", "-isystem", "/sr/usr/include/b"}));
-  EXPECT_EQ(texts_of(inside.libs), (Texts{"-L/sr/usr/lib/a", "-la"}));
+  EXPECT_EQ(texts_of(inside->libs), (Texts{"-L/sr/usr/lib/a", "-la"}));
 
-  Package outside;
-  outside.qxfiledir = "/usr/lib/quarnix";
-  outside.cflags = {{CFLAGS_I, "-I/usr/include/a"}};
-  EXPECT_FALSE(put_sysroot_in_package_paths(outside, "/sr"));
-  EXPECT_EQ(texts_of(outside.cflags), (Texts{"-I/usr/include/a"}));
+  std::unique_ptr<Package> outside = new_package_for_file("/usr/lib/quarnix/out.qx");
+  outside->cflags = {{CFLAGS_I, "-I/usr/include/a"}};
+  EXPECT_FALSE(put_sysroot_in_package_paths(*outside, "/sr"));
+  EXPECT_EQ(texts_of(outside->cflags), (Texts{"-I/usr/include/a"}));
 
   Package virtual_package;  // no file at all
   EXPECT_FALSE(put_sysroot_in_package_paths(virtual_package, "/sr"));
