@@ -3,19 +3,23 @@
 #
 # Copyright (c) 2026 The quarnix developers. MIT license.
 #
-# serial 1
+# serial 2
 
 # QUARNIX_PROG_QUARNIX([MIN-VERSION])
 # -----------------------------------
 # Finds the quarnix program, for a cross build HOST-quarnix first, and keeps
 # it in QUARNIX when it is at least MIN-VERSION (default 0.28); QUARNIX is
-# empty otherwise. A QUARNIX given to configure is used as it is. QUARNIX,
-# QUARNIX_PATH and QUARNIX_LIBDIR are precious: configure records them.
+# empty otherwise. In a cross build where only the plain quarnix is found,
+# QUARNIX runs it for the host: "quarnix --target=HOST". A QUARNIX given to
+# configure is used as it is. QUARNIX, QUARNIX_PATH and QUARNIX_LIBDIR are
+# precious: configure records them.
 AC_DEFUN([QUARNIX_PROG_QUARNIX],
 [AC_ARG_VAR([QUARNIX], [path to the quarnix program])dnl
 AC_ARG_VAR([QUARNIX_PATH], [directories quarnix searches first for package files])dnl
 AC_ARG_VAR([QUARNIX_LIBDIR], [directories that replace the built-in search path of quarnix])dnl
-AS_IF([test -z "$QUARNIX"], [AC_PATH_TOOL([QUARNIX], [quarnix])])
+AS_IF([test -z "$QUARNIX"],
+  [AC_PATH_TOOL([QUARNIX], [quarnix])
+  _QUARNIX_FOR_HOST])
 AS_IF([test -n "$QUARNIX"],
   [quarnix_min_version=m4_default([$1], [0.28])
   AC_MSG_CHECKING([whether $QUARNIX is at least version $quarnix_min_version])
@@ -24,6 +28,18 @@ AS_IF([test -n "$QUARNIX"],
     [AC_MSG_RESULT([no])
     QUARNIX=""])])[]dnl
 ])# QUARNIX_PROG_QUARNIX
+
+# _QUARNIX_FOR_HOST
+# -----------------
+# In a cross build (also one whose compiler has not been tried yet), a
+# QUARNIX found without the host's prefix would answer for the build
+# machine: add the host as its target.
+m4_define([_QUARNIX_FOR_HOST],
+[AS_IF([test "$cross_compiling" != no && test -n "$QUARNIX" && test -n "$host_alias"],
+  [AS_CASE([$QUARNIX],
+    [*/"$host_alias"-quarnix], [],
+    [QUARNIX="$QUARNIX --target=$host_alias"])])[]dnl
+])# _QUARNIX_FOR_HOST
 
 # _QUARNIX_FLAGS(VARIABLE, OPTION, MODULES)
 # -----------------------------------------

@@ -30,6 +30,8 @@ const std::vector<CheckInfo> checks = {
     {Check::required_twice, "required-twice", Severity::warning},
     {Check::library_not_found, "library-not-found", Severity::warning},
     {Check::unused_variable, "unused-variable", Severity::warning},
+    {Check::unknown_sysroot_mode, "unknown-sysroot-mode", Severity::error},
+    {Check::misnamed_target_file, "misnamed-target-file", Severity::warning},
 };
 
 const char* severity_text(Severity severity) {

@@ -22,15 +22,18 @@ std::optional<LintOptions> parse_lint_command_line(int argc, char** argv) {
   gboolean all = FALSE;
   gboolean werror = FALSE;
   gchar* format = nullptr;
+  g_autofree gchar* target = nullptr;
   const GOptionEntry entries[] = {
       {"all", 0, 0, G_OPTION_ARG_NONE, &all, "check every package on the search path", nullptr},
       {"format", 0, 0, G_OPTION_ARG_STRING, &format,
        "write the findings as text (the default) or json", "FORMAT"},
       {"werror", 0, 0, G_OPTION_ARG_NONE, &werror, "treat warnings as errors in the exit status",
        nullptr},
+      {"target", 0, 0, G_OPTION_ARG_STRING, &target,
+       "check the packages of the target TRIPLET (cross builds)", "TRIPLET"},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
-  OptionContextHandle context(g_option_context_new("[FILE|PACKAGE...]"));
+  OptionContextHandle context(g_option_context_new("[FILE|PACKAGE|FILE.target...]"));
   g_option_context_set_summary(context.get(),
                                "Checks package files for errors and likely mistakes.");
   g_option_context_add_main_entries(context.get(), entries, nullptr);
@@ -50,6 +53,7 @@ std::optional<LintOptions> parse_lint_command_line(int argc, char** argv) {
   options.all = all;
   options.werror = werror;
   options.format = *output_format;
+  if (target) options.target = target;
   options.arguments.assign(argv + 1, argv + argc);
   if (options.arguments.empty() && !options.all) {
     fprintf(stderr, "No package files or package names given (use --all for every package)\n");

@@ -1,6 +1,6 @@
 // quarnix-lint's command line, parsed with GLib's GOptionContext (which
-// also supplies --help): --all, --format=text|json, --werror, and the
-// package files or names to check.
+// also supplies --help): --all, --format=text|json, --werror,
+// --target=TRIPLET, and the package files, names or target files to check.
 #pragma once
 
 #include <optional>
@@ -13,6 +13,7 @@ struct LintOptions {
   bool all = false;     // check every package on the search path
   bool werror = false;  // warnings make the exit status 1 too
   OutputFormat format = OutputFormat::text;
+  std::optional<std::string> target;   // check for this target (--target)
   std::vector<std::string> arguments;  // package files or package names
 };
 

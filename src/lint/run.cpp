@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "active_target.h"
 #include "diagnostics.h"
 #include "environment.h"
 #include "flag_checks.h"
@@ -17,6 +18,7 @@
 #include "process_state.h"
 #include "registry.h"
 #include "switches.h"
+#include "target_checks.h"
 
 namespace {
 
@@ -24,13 +26,16 @@ namespace {
 struct LintTarget {
   std::string path;
   std::string key;
+  bool target_file = false;  // a FILE.target, checked as such
 };
 
-// The state quarnix starts a request for --exists in: the environment read,
+// The state quarnix starts a request for --exists in (for the target, when
+// one is given): the environment read,
 // Requires and Requires.private followed, the search directories indexed.
 // Checking a file changes nothing of it but the packages loaded.
-void start_up_as_for_exists() {
+void start_up_as_for_exists(const std::optional<std::string>& target) {
   reset_process_state();
+  if (target) select_target(*target);
   read_environment();
   enable_requires_private();
   package_init();
@@ -73,7 +78,9 @@ std::vector<LintTarget> resolve_targets(const LintOptions& options, std::vector<
   std::vector<LintTarget> targets;
   if (options.all) targets = indexed_targets();
   for (const std::string& argument : options.arguments) {
-    if (names_file(argument)) {
+    if (names_target_file(argument)) {
+      targets.push_back({argument, "", true});
+    } else if (names_file(argument)) {
       targets.push_back({argument, key_for_path(argument)});
     } else if (std::optional<LintTarget> found = find_named(argument)) {
       targets.push_back(*found);
@@ -102,6 +109,11 @@ bool any_error(const std::vector<Finding>& findings) {
 // file about once, not once for every package above it.
 void lint_target(const LintTarget& target, LinkerDirs& linker_dirs, std::vector<Finding>& all) {
   FindingList out{target.path, {}};
+  if (target.target_file) {
+    check_target_file(target.path, out);
+    all.insert(all.end(), out.findings.begin(), out.findings.end());
+    return;
+  }
   ReadFile file = read_for_lint(target.path);
   if (!file.package) {
     out.add(0, Check::unreadable_file, file.open_error);
@@ -130,7 +142,7 @@ void write_report(const std::vector<Finding>& findings, OutputFormat format) {
 std::vector<Finding> lint_packages(const LintOptions& options) {
   std::vector<Finding> findings;
   LinkerDirs linker_dirs;
-  start_up_as_for_exists();
+  start_up_as_for_exists(options.target);
   for (const LintTarget& target : resolve_targets(options, findings)) {
     lint_target(target, linker_dirs, findings);
   }

@@ -12,13 +12,7 @@ source_dir=$1 prefix=$2
 make_scratch
 
 project=$scratch/project
-cp -r "$source_dir/tests/consumer/autoconf_project" "$project"
-cp "$source_dir/tests/consumer/tiny/app.c" "$project/"
-# PATH has the installed tool first; nothing else of the environment leaks in.
-run_clean() { env -i PATH="$prefix/bin:/usr/bin:/bin" HOME="$scratch" "$@"; }
-
-(cd "$project" && run_clean ACLOCAL_PATH="$prefix/share/aclocal" autoreconf -i >/dev/null 2>&1) ||
-  fail "autoreconf failed"
+autoconf_project "$source_dir" "$project"
 
 # configure_in DIR [ARGS...]: configures the project out of tree in DIR;
 # variables are given on the command line (NAME=VALUE).
