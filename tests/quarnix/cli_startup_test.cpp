@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "build_config.h"
 #include "cli_runner.h"
 
 namespace {
@@ -98,8 +100,20 @@ std::string environment_trace(const std::vector<std::string>& dirs,
   return trace;
 }
 
-const std::vector<std::string> kDefaultDirs = {"/usr/local/lib/quarnix",
-                                               "/usr/local/share/quarnix"};
+// The built-in search path of this build, one directory each.
+const std::vector<std::string> kDefaultDirs = [] {
+  std::vector<std::string> dirs;
+  std::string_view path = QUARNIX_DEFAULT_PATH;
+  for (std::size_t colon; (colon = path.find(':')) != path.npos; path.remove_prefix(colon + 1))
+    dirs.emplace_back(path.substr(0, colon));
+  dirs.emplace_back(path);
+  return dirs;
+}();
+
+std::vector<std::string> then_default_dirs(std::vector<std::string> dirs) {
+  dirs.insert(dirs.end(), kDefaultDirs.begin(), kDefaultDirs.end());
+  return dirs;
+}
 
 struct RunCase {
   Args args;
@@ -339,7 +353,7 @@ TEST(Environment, SearchDirectoriesAndStartUpGlobals) {
   };
   const std::vector<Case> cases = {
       {{}, environment_trace(kDefaultDirs)},
-      {{"QUARNIX_PATH=/a:/b"}, environment_trace({"/a", "/b", kDefaultDirs[0], kDefaultDirs[1]})},
+      {{"QUARNIX_PATH=/a:/b"}, environment_trace(then_default_dirs({"/a", "/b"}))},
       {{"QUARNIX_PATH="}, environment_trace(kDefaultDirs)},
       {{"QUARNIX_LIBDIR=/l1:/l2"}, environment_trace({"/l1", "/l2"})},
       {{"QUARNIX_LIBDIR=/l", "QUARNIX_PATH=/p"}, environment_trace({"/p", "/l"})},

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "build_config.h"
 #include "cli_runner.h"
 #include "messages.h"
 #include "string_table.h"
@@ -423,7 +424,7 @@ TEST(QueryVariable, ValuesJoinedOverThePackages) {
       {{"--variable=qx_path", "quarnix"},
        {},
        0,
-       "/usr/local/lib/quarnix:/usr/local/share/quarnix\n",
+       QUARNIX_DEFAULT_PATH "\n",
        ""},
       // Globals are seen from every package, before its own variables.
       {{"--variable=qx_sysrootdir", "plain", "beta"}, {}, 0, "/ /\n", ""},
