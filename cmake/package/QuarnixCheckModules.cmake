@@ -18,8 +18,13 @@
 # STATIC asks for the flags of static linking (--static). IMPORTED_TARGET
 # creates the INTERFACE IMPORTED target Quarnix::<prefix> (GLOBAL: visible in
 # the whole project) that carries them, the libraries found in the -L
-# directories as full paths. REQUIRED stops the configure step with the
-# tool's own message when a module is missing; QUIET prints nothing.
+# directories as full paths (the static archives with STATIC). The C
+# toolchain's own libraries stay names, linked as the compiler links them:
+# those of _QUARNIX_RUNTIME_LIBRARIES, those the compilers of the enabled
+# languages link by themselves (CMAKE_<LANG>_IMPLICIT_LINK_LIBRARIES), and
+# those found in the compiler's own library directory (the implicit link
+# directory of libgcc). REQUIRED stops the configure step with the tool's
+# own message when a module is missing; QUIET prints nothing.
 #
 # The tool runs again at a later configure only when the arguments, the tool
 # or the search path (the environment variables QUARNIX_PATH and
@@ -106,12 +111,49 @@ function(_quarnix_query prefix found_var errors_var options modules)
   set(${found_var} TRUE PARENT_SCOPE)
 endfunction()
 
+# The C library's parts, the compiler's support libraries and the C++
+# runtimes. Their static archives do not link into a program that loads the
+# shared C library (libm.a needs the dynamic loader's internals), and the
+# linker finds them without a -L directory.
+set(_QUARNIX_RUNTIME_LIBRARIES
+    c m dl pthread rt util resolv anl mvec nsl BrokenLocale
+    gcc gcc_s gcc_eh atomic stdc++ stdc++fs supc++ c++ c++abi unwind)
+
+# Sets names_var to the names of the toolchain's own libraries and dirs_var
+# to the compiler's own library directories, for the enabled languages.
+function(_quarnix_toolchain_runtime names_var dirs_var)
+  set(names ${_QUARNIX_RUNTIME_LIBRARIES})
+  set(dirs "")
+  get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+  foreach(language IN LISTS languages)
+    foreach(library IN LISTS CMAKE_${language}_IMPLICIT_LINK_LIBRARIES)
+      if(library MATCHES "^[A-Za-z0-9_][A-Za-z0-9_.+-]*$")
+        list(APPEND names "${library}")
+      endif()
+    endforeach()
+    foreach(dir IN LISTS CMAKE_${language}_IMPLICIT_LINK_DIRECTORIES)
+      if(EXISTS "${dir}/${CMAKE_STATIC_LIBRARY_PREFIX}gcc${CMAKE_STATIC_LIBRARY_SUFFIX}")
+        file(REAL_PATH "${dir}" dir)
+        list(APPEND dirs "${dir}")
+      endif()
+    endforeach()
+  endforeach()
+  set(${names_var} "${names}" PARENT_SCOPE)
+  set(${dirs_var} "${dirs}" PARENT_SCOPE)
+endfunction()
+
 # The libraries for a target: each name found in the directories becomes the
 # library's full path (the static archive first when static is true, the
-# shared library otherwise, each directory in order); other names stay.
+# shared library otherwise, each directory in order); other names stay, and
+# so do the toolchain's own libraries.
 function(_quarnix_library_paths out_var static names dirs)
+  _quarnix_toolchain_runtime(runtime_names runtime_dirs)
   set(paths "")
   foreach(name IN LISTS names)
+    if(name IN_LIST runtime_names)
+      list(APPEND paths "${name}")
+      continue()
+    endif()
     # find_library keeps a variable that is set, even to the empty text.
     unset(found)
     if(dirs)
@@ -123,6 +165,10 @@ function(_quarnix_library_paths out_var static names dirs)
       endif()
     endif()
     if(found)
+      get_filename_component(found_dir "${found}" DIRECTORY)
+      file(REAL_PATH "${found_dir}" found_dir)
+    endif()
+    if(found AND NOT found_dir IN_LIST runtime_dirs)
       list(APPEND paths "${found}")
     else()
       list(APPEND paths "${name}")
