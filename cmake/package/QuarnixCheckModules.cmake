@@ -40,6 +40,20 @@ include_guard(GLOBAL)
 set(_QUARNIX_RESULTS
     VERSION CFLAGS INCLUDE_DIRS CFLAGS_OTHER LDFLAGS LIBRARY_DIRS LIBRARIES LDFLAGS_OTHER)
 
+# Sets out_var to a hint for a requirement written without the blanks around
+# its operator ("foo>=1" names a package "foo>=1", "foo >=1" an unknown
+# operator), or to the empty text. quarnix_install_package_file uses it too.
+function(_quarnix_operator_hint out_var requirement)
+  string(STRIP "${requirement}" text)
+  string(REGEX REPLACE "[ \t]+" " " text "${text}")
+  string(REGEX REPLACE " ?(!=|<=|>=|=|<|>) ?" " \\1 " spaced "${text}")
+  set(hint "")
+  if(NOT spaced STREQUAL text AND spaced MATCHES "^[^ ,<>!=]+ (!=|<=|>=|=|<|>) [^ ,<>!=]+$")
+    set(hint "'${text}': a requirement needs blanks around its operator, as in '${spaced}'")
+  endif()
+  set(${out_var} "${hint}" PARENT_SCOPE)
+endfunction()
+
 # Runs the tool with the arguments. Sets <out>_status (the exit status, or
 # the reason it could not run), <out>_output (standard output without its
 # line end) and <out>_errors (standard error).
@@ -86,6 +100,13 @@ function(_quarnix_query prefix found_var errors_var options modules)
     elseif(errors STREQUAL "")
       set(errors "${Quarnix_EXECUTABLE} exited with status ${exists_status}")
     endif()
+    foreach(module IN LISTS modules)
+      _quarnix_operator_hint(hint "${module}")
+      if(hint)
+        string(STRIP "${errors}" errors)
+        string(APPEND errors "\n${hint}")
+      endif()
+    endforeach()
     set(${found_var} FALSE PARENT_SCOPE)
     set(${errors_var} "${errors}" PARENT_SCOPE)
     return()
