@@ -5,7 +5,8 @@
 #                         [IMPORTED_TARGET [GLOBAL]] <module>...)
 #
 # Each <module> is a requirement as the command line takes it: "imagekit" or
-# "imagekit >= 4.0". Sets, as lists:
+# "imagekit >= 4.0" (the message for one written without blanks around its
+# operator says how to write it). Sets, as lists:
 #   <prefix>_FOUND         TRUE when every module exists and meets its constraint
 #   <prefix>_VERSION       the first module's version
 #   <prefix>_CFLAGS        all compiler flags (--cflags)

@@ -11,7 +11,9 @@
 # directory is under the install prefix). The file is written at install
 # time, for the configuration being installed and the prefix installed to.
 #
-# Each <requirement> is one package, "NAME" or "NAME OP VERSION". TARGETS
+# Each <requirement> is one package, "NAME" or "NAME OP VERSION" with blanks
+# around OP (one written without them stops with a hint, from
+# _quarnix_operator_hint of QuarnixCheckModules.cmake). TARGETS
 # are shared, static or interface libraries of this project; their install
 # interface gives the flags: every directory of INTERFACE_INCLUDE_DIRECTORIES
 # ($<BUILD_INTERFACE:...> parts dropped, $<INSTALL_INTERFACE:...> parts kept,
