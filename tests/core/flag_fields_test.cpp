@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cli_runner.h"
 #include "diagnostics.h"
+#include "fixtures.h"
 #include "package.h"
 #include "package_file.h"
 

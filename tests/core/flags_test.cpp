@@ -10,9 +10,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "diagnostics.h"
 #include "numbered.h"
 #include "package.h"
@@ -223,6 +225,8 @@ struct ClosureCase {
   std::string walk_trace;
 };
 
+void PrintTo(const ClosureCase& c, std::ostream* os) { *os << c.label; }
+
 std::vector<ClosureCase> closure_cases() {
   return {
       {"EveryPathIsExpanded",
@@ -365,8 +369,7 @@ TEST_P(Closure, FlagsFollowTheKeptOrder) {
   EXPECT_FALSE(graph.any_in_chain());
 }
 
-INSTANTIATE_TEST_SUITE_P(Walks, Closure, ::testing::ValuesIn(closure_cases()),
-                         [](const auto& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Walks, Closure, ::testing::ValuesIn(closure_cases()), CaseLabel());
 
 TEST_F(FlagAssembly, PrivateLibrariesCountOnlyWhenEnabled) {
   Graph graph;

@@ -56,7 +56,7 @@ TEST(FuzzRegression, FlagWithALineFeedSurvivesTheShell) {
   TempDir dir;
   dir.write("qx/nl.qx", "Name: nl\nVersion: 1\nDescription: d\nCflags: -I'${v}' -D${v}\n");
   RunResult result = run_quarnix({"--define-variable=v=/a\nb", "--cflags", "nl"},
-                                 {"QUARNIX_PATH=" + dir / "qx", "QUARNIX_LIBDIR="}, dir.path());
+                                 search_path_env(dir / "qx"), dir.path());
   // Outside quotes the field's splitter takes the line feed for a blank.
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");

@@ -2,33 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "byte_stream.h"
+#include "case_names.h"
+
 namespace {
-
-struct FileCloser {
-  void operator()(FILE* file) const { fclose(file); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
-// A readable stream positioned at the start of the given bytes.
-File stream_of(const std::string& bytes) {
-  File file(tmpfile());
-  if (!file) return file;
-  fwrite(bytes.data(), 1, bytes.size(), file.get());
-  rewind(file.get());
-  return file;
-}
 
 // Every logical line of the bytes. Checks on the way that the call that
 // reports the end leaves the buffer empty and that the end is sticky.
 std::vector<std::string> logical_lines(const std::string& bytes) {
-  File file = stream_of(bytes);
+  FileHandle file = stream_of(bytes);
   EXPECT_NE(file, nullptr);
   std::vector<std::string> lines;
   if (!file) return lines;
@@ -101,17 +88,10 @@ const LineCase line_cases[] = {
     {"high bytes pass", "\xC3\xA9\xFF\n", {"\xC3\xA9\xFF"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, ReadOneLine, testing::ValuesIn(line_cases),
-                         [](const testing::TestParamInfo<LineCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.label; *p; ++p) {
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, ReadOneLine, testing::ValuesIn(line_cases), CaseLabel());
 
 TEST(ReadOneLineStream, LeavesTheStreamJustAfterTheLineEnd) {
-  File file = stream_of("one\r\ntwo\n\rthree\r\rfour");
+  FileHandle file = stream_of("one\r\ntwo\n\rthree\r\rfour");
   ASSERT_NE(file, nullptr);
   std::string line;
   ASSERT_TRUE(read_one_line(file.get(), line));

@@ -17,8 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cli_runner.h"
 #include "diagnostics.h"
+#include "fixtures.h"
 #include "loader.h"
 #include "numbered.h"
 #include "package.h"
@@ -221,15 +221,6 @@ class Generator {
 
   std::mt19937 random_;
 };
-
-// text with every "{D}" replaced by dir.
-std::string in_dir(std::string text, const std::string& dir) {
-  for (std::size_t at = text.find("{D}"); at != std::string::npos; at = text.find("{D}", at)) {
-    text.replace(at, 3, dir);
-    at += dir.size();
-  }
-  return text;
-}
 
 // Describes packages by the order in which a walk from the results and the
 // cache first meets them, so that two runs compare object for object.

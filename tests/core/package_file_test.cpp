@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "cli_runner.h"
 #include "diagnostics.h"
+#include "fixtures.h"
 #include "package.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "cli_runner.h"
 #include "diagnostics.h"
+#include "fixtures.h"
 #include "numbered.h"
 #include "process_state.h"
 #include "registry.h"
@@ -248,7 +248,7 @@ void fill_random_dir(const TempDir& scratch, const std::string& dir, std::mt1993
   int count = 5 + static_cast<int>(rng() % 20);
   for (int i = 0; i < count; ++i) {
     std::string name = names[rng() % std::size(names)];
-    std::string path = scratch / (dir + "/" + name + (rng() % 5 == 0 ? ".pc" : ".qx"));
+    std::string path = scratch / (dir + "/" + name + (rng() % 5 == 0 ? ".ini" : ".qx"));
     if (fs::exists(fs::symlink_status(path))) continue;
     switch (rng() % 6) {
       case 0: fs::create_directory(path); break;

@@ -3,11 +3,9 @@
 // substitution, shell-style word splitting against GLib's own splitter,
 // path splitting against g_strsplit, requirement-list splitting, and the
 // string table against a GLib hash table of copies.
+#include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "ascii.h"
+#include "byte_stream.h"
 #include "diagnostics.h"
 #include "flag_fields.h"
 #include "line_reader.h"
@@ -99,9 +98,7 @@ Calls calls_to_the_end(Read read) {
 }
 
 Calls read_all(const std::string& bytes, Reader reader) {
-  std::unique_ptr<FILE, FileCloser> file(tmpfile());
-  fwrite(bytes.data(), 1, bytes.size(), file.get());
-  rewind(file.get());
+  FileHandle file = stream_of(bytes);
   return calls_to_the_end([&](std::string& line) { return reader(file.get(), line); });
 }
 
@@ -149,10 +146,7 @@ TEST(ReaderDifferential, DescriptorReaderMatchesThePlainReader) {
     inputs.push_back(random_text(rng, alphabet, 20000));
   }
   for (const std::string& bytes : inputs) {
-    std::unique_ptr<FILE, FileCloser> file(tmpfile());
-    fwrite(bytes.data(), 1, bytes.size(), file.get());
-    fflush(file.get());
-    lseek(fileno(file.get()), 0, SEEK_SET);
+    FileHandle file = stream_of(bytes);
     ByteSource source(fileno(file.get()));
     ASSERT_EQ(read_all(source), read_all(bytes, plain_read_one_line))
         << testing::PrintToString(bytes.substr(0, 100));

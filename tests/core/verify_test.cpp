@@ -14,14 +14,14 @@
 #include <utility>
 #include <vector>
 
+#include "case_names.h"
 #include "cli_runner.h"
 #include "diagnostics.h"
 #include "package.h"
+#include "text_lines.h"
 
 namespace {
 
-using Args = std::vector<std::string>;
-using Env = std::vector<std::string>;
 using Strings = std::vector<std::string>;
 
 TEST(AddEnvVariableToList, SplitsAtEveryColonKeepingEmptyFields) {
@@ -79,21 +79,12 @@ TEST(VerifyPackageDeathTest, MissingFieldFollowsTheErrorPolicy) {
 // ---------------------------------------------------------------------------
 // Through the binary.
 
-std::string package_file(const std::string& name, const std::string& version,
-                         const std::string& extra = "") {
-  return "Name: " + name + "\nVersion: " + version + "\nDescription: about " + name + "\n" + extra;
-}
-
 // Files relative to the scratch directory, which is the current directory;
 // the search path is its subdirectory d alone.
-using Files = std::vector<std::pair<std::string, std::string>>;
-
 RunResult run_in(const TempDir& scratch, const Files& files, const Args& args, const Env& extra) {
-  for (const auto& [path, content] : files) scratch.write(path, content);
+  scratch.write_tree(files);
   scratch.mkdir("d");
-  Env env = {"QUARNIX_PATH=" + scratch.path() + "/d", "QUARNIX_LIBDIR="};
-  env.insert(env.end(), extra.begin(), extra.end());
-  return run_quarnix(args, env, scratch.path());
+  return run_quarnix(args, search_path_env(scratch / "d", extra), scratch.path());
 }
 
 struct MessageCase {
@@ -202,8 +193,7 @@ std::vector<MessageCase> field_cases() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, Verification, ::testing::ValuesIn(field_cases()),
-                         [](const auto& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Fields, Verification, ::testing::ValuesIn(field_cases()), CaseLabel());
 
 std::vector<MessageCase> requirement_version_cases() {
   const std::string q15 = package_file("Q", "1.5");
@@ -331,8 +321,7 @@ std::vector<MessageCase> requirement_version_cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(RequirementVersions, Verification,
-                         ::testing::ValuesIn(requirement_version_cases()),
-                         [](const auto& info) { return info.param.label; });
+                         ::testing::ValuesIn(requirement_version_cases()), CaseLabel());
 
 std::vector<MessageCase> conflict_cases() {
   const std::string q1 = package_file("Q", "1");
@@ -415,7 +404,7 @@ std::vector<MessageCase> conflict_cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Conflicts, Verification, ::testing::ValuesIn(conflict_cases()),
-                         [](const auto& info) { return info.param.label; });
+                         CaseLabel());
 
 // ---------------------------------------------------------------------------
 // System include and library directories.
@@ -439,13 +428,8 @@ bool is_system_dir_line(const std::string& line) {
 
 std::string system_dir_lines(const std::string& err) {
   std::string lines;
-  std::size_t start = 0;
-  while (start < err.size()) {
-    std::size_t end = err.find('\n', start);
-    if (end == std::string::npos) end = err.size() - 1;
-    std::string line = err.substr(start, end + 1 - start);
+  for (const std::string& line : lines_of(err)) {
     if (is_system_dir_line(line)) lines += line;
-    start = end + 1;
   }
   return lines;
 }
@@ -584,6 +568,6 @@ std::vector<StripCase> strip_cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stripping, SystemDirectories, ::testing::ValuesIn(strip_cases()),
-                         [](const auto& info) { return info.param.label; });
+                         CaseLabel());
 
 }  // namespace

@@ -16,8 +16,6 @@
 
 namespace {
 
-using Env = std::vector<std::string>;
-
 RunResult lint(const std::vector<std::string>& args, const TempDir& dir) {
   RunOptions options;
   options.program = QUARNIX_LINT_BINARY;

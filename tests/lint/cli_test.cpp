@@ -13,23 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "case_names.h"
 #include "cli_runner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-using Args = std::vector<std::string>;
-using Env = std::vector<std::string>;
-using Files = std::vector<std::pair<std::string, std::string>>;
-
-// text with every "{D}" replaced by the scratch directory.
-std::string with_dir(std::string text, const std::string& dir) {
-  for (std::size_t at = 0; (at = text.find("{D}", at)) != std::string::npos; at += dir.size()) {
-    text.replace(at, 3, dir);
-  }
-  return text;
-}
 
 // The search path is the scratch directory alone; the compiler cannot be run
 // unless a case names one, so that -l lookups depend on nothing installed.
@@ -38,7 +27,7 @@ Env base_env(const TempDir& dir) {
 }
 
 Env joined(Env env, const Env& more, const TempDir& dir) {
-  for (const std::string& entry : more) env.push_back(with_dir(entry, dir.path()));
+  for (const std::string& entry : more) env.push_back(in_dir(entry, dir.path()));
   return env;
 }
 
@@ -62,7 +51,7 @@ void write_fake_compiler(const TempDir& dir) {
 const std::string header = "Name: a\nVersion: 1\nDescription: d\n";
 
 struct LintCase {
-  const char* name;
+  const char* label;
   std::string file;      // a.qx, after {D} is replaced by the scratch directory
   Files others = {};     // more files; a name ending in '/' makes a directory
   Env env = {};          // more environment entries; "CC={D}/cc" installs the fake compiler
@@ -70,17 +59,11 @@ struct LintCase {
   Args args = {"a.qx"};
 };
 
-void PrintTo(const LintCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LintCase& c, std::ostream* os) { *os << c.label; }
 
 void set_up(const LintCase& row, const TempDir& dir) {
-  if (!row.file.empty()) dir.write("a.qx", with_dir(row.file, dir.path()));
-  for (const auto& [name, content] : row.others) {
-    if (name.ends_with('/')) {
-      dir.mkdir(name);
-    } else {
-      dir.write(name, with_dir(content, dir.path()));
-    }
-  }
+  if (!row.file.empty()) dir.write("a.qx", in_dir(row.file, dir.path()));
+  dir.write_tree(row.others);
   for (const std::string& entry : row.env) {
     if (entry == "CC={D}/cc") write_fake_compiler(dir);
   }
@@ -94,7 +77,7 @@ TEST_P(Checks, GiveTheirFindingAndQuarnixsVerdict) {
   set_up(row, dir);
   Env env = joined(base_env(dir), row.env, dir);
   RunResult result = lint(row.args, env, dir);
-  EXPECT_EQ(result.out, with_dir(row.expected, dir.path()));
+  EXPECT_EQ(result.out, in_dir(row.expected, dir.path()));
   EXPECT_EQ(result.err, "");
   bool has_error = result.out.find(": error: ") != std::string::npos;
   EXPECT_EQ(result.status, has_error ? 1 : 0);
@@ -346,37 +329,37 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  "nosuch:0: error: No package 'nosuch' found [package-not-found]\n",
                  {"nosuch"}}),
-    [](const testing::TestParamInfo<LintCase>& info) { return info.param.name; });
+    CaseLabel());
 
 TEST(Lint, ReportsEveryMistakeOfAFileInLineOrder) {
   TempDir dir;
   // CR LF, a lone CR and LF CR line ends, and a continued Libs line.
-  dir.write("m.qx", with_dir("prefix={D}/m\r\n"
-                             "Name: m\r\n"
-                             "Version: 1\r\n"
-                             "Requries: quarnix\r\n"
-                             "Libs: -L${prefix}/lib \\\r\n"
-                             "  -lm -DX\r\n"
-                             "Cflags: -I${nope}\r\n"
-                             "\r\n"
-                             "Version: 2\r\n"
-                             "unused=1\r"
-                             "Libs.private:\n\r",
-                             dir.path()));
+  dir.write("m.qx", in_dir("prefix={D}/m\r\n"
+                           "Name: m\r\n"
+                           "Version: 1\r\n"
+                           "Requries: quarnix\r\n"
+                           "Libs: -L${prefix}/lib \\\r\n"
+                           "  -lm -DX\r\n"
+                           "Cflags: -I${nope}\r\n"
+                           "\r\n"
+                           "Version: 2\r\n"
+                           "unused=1\r"
+                           "Libs.private:\n\r",
+                           dir.path()));
   RunResult result = lint({"m.qx"}, base_env(dir), dir);
   EXPECT_EQ(result.out,
-            with_dir("m.qx:0: error: Package 'm' has no Description: field [missing-field]\n"
-                     "m.qx:4: warning: unknown keyword 'Requries' (did you mean 'Requires'?) "
-                     "[unknown-keyword]\n"
-                     "m.qx:5: warning: compiler flag '-DX' in Libs [compiler-flag-in-libs]\n"
-                     "m.qx:5: warning: library directory '{D}/m/lib' does not exist "
-                     "[missing-directory]\n"
-                     "m.qx:7: error: Variable 'nope' not defined in 'm.qx' [undefined-variable]\n"
-                     "m.qx:9: error: Version field occurs twice in 'm.qx' [repeated-field]\n"
-                     "m.qx:10: warning: variable 'unused' is defined but never used "
-                     "[unused-variable]\n"
-                     "m.qx:11: warning: empty Libs.private field [empty-flag-field]\n",
-                     dir.path()));
+            in_dir("m.qx:0: error: Package 'm' has no Description: field [missing-field]\n"
+                   "m.qx:4: warning: unknown keyword 'Requries' (did you mean 'Requires'?) "
+                   "[unknown-keyword]\n"
+                   "m.qx:5: warning: compiler flag '-DX' in Libs [compiler-flag-in-libs]\n"
+                   "m.qx:5: warning: library directory '{D}/m/lib' does not exist "
+                   "[missing-directory]\n"
+                   "m.qx:7: error: Variable 'nope' not defined in 'm.qx' [undefined-variable]\n"
+                   "m.qx:9: error: Version field occurs twice in 'm.qx' [repeated-field]\n"
+                   "m.qx:10: warning: variable 'unused' is defined but never used "
+                   "[unused-variable]\n"
+                   "m.qx:11: warning: empty Libs.private field [empty-flag-field]\n",
+                   dir.path()));
   EXPECT_EQ(result.status, 1);
 }
 
@@ -416,12 +399,12 @@ const Files entangled = {
 
 TEST(Lint, AllInOneProcessGivesWhatEachFileGivesAlone) {
   TempDir dir;
-  for (const auto& [name, content] : entangled) dir.write(name, content);
+  dir.write_tree(entangled);
   Env env = base_env(dir);
   env.push_back("QUARNIX_DISABLE_UNINSTALLED=");
   std::string one_by_one;
-  for (const auto& [name, content] : entangled) {
-    one_by_one += lint({name.substr(0, name.size() - 3)}, env, dir).out;
+  for (const FixtureEntry& file : entangled) {
+    one_by_one += lint({file.path.substr(0, file.path.size() - 3)}, env, dir).out;
   }
   RunResult all = lint({"--all"}, env, dir);
   EXPECT_EQ(all.out, one_by_one);
@@ -452,14 +435,14 @@ TEST(Lint, JsonFormEscapesQuotesLineEndsAndBytesThatAreNotUtf8) {
 }
 
 struct StatusCase {
-  const char* name;
+  const char* label;
   Args args;
   int status;
   std::string err;
   std::string stdout_path = "";  // standard output goes there instead
 };
 
-void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.label; }
 
 class ExitStatus : public testing::TestWithParam<StatusCase> {};
 
@@ -503,13 +486,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "quarnix-lint: error writing to standard output: No space left on device\n",
                    "/dev/full"},
         StatusCase{"CleanToFullDevice", {"clean.qx"}, 0, "", "/dev/full"}),
-    [](const testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
+    CaseLabel());
 
 // A package file with one distinct warning, to see which file was checked.
 std::string marked(const std::string& mark) { return header + mark + "=1\n"; }
 
+// Files by path, each with the mark it carries.
+using Marks = std::vector<std::pair<std::string, std::string>>;
+
 // Writes each file (the first of a pair) marked with the second.
-void write_marked(const TempDir& dir, const Files& files) {
+void write_marked(const TempDir& dir, const Marks& files) {
   for (const auto& [path, mark] : files) dir.write(path, marked(mark));
 }
 

@@ -9,22 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "cli_runner.h"
-#include "line_reader.h"
+#include "byte_stream.h"
+#include "case_names.h"
 #include "findings.h"
+#include "fixtures.h"
 #include "libraries.h"
 #include "line_map.h"
-#include "suggestion.h"
+#include "line_reader.h"
 #include "platform.h"
+#include "suggestion.h"
 
 namespace {
 
 // The line map's number for the start of every logical line the line reader
 // delivers from bytes.
 std::vector<int> logical_line_starts(const std::string& bytes) {
-  TempDir dir;
-  std::string path = dir.write("f.qx", bytes);
-  FileHandle stream(fopen(path.c_str(), "r"));
+  FileHandle stream = stream_of(bytes);
   LineMap map(bytes);
   std::vector<int> numbers;
   std::string line;
@@ -37,13 +37,13 @@ std::vector<int> logical_line_starts(const std::string& bytes) {
 }
 
 struct LineCase {
-  const char* name;
+  const char* label;
   std::string bytes;
   std::vector<int> starts;
 };
 
 void PrintTo(const LineCase& c, std::ostream* os) {
-  *os << c.name << ": " << testing::PrintToString(c.bytes);
+  *os << c.label << ": " << testing::PrintToString(c.bytes);
 }
 
 class LineNumbers : public testing::TestWithParam<LineCase> {};
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"CommentDoesNotContinue", "# x \\\nName: a\n", {1, 2}},
         LineCase{"EscapedBackslashEndsTheLine", "a\\\\\nb", {1, 2}},
         LineCase{"OneLineFeed", "\n", {1}}, LineCase{"Empty", "", {}}),
-    [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+    CaseLabel());
 
 TEST(LineMap, OffsetsInsideAndAtTheEnd) {
   LineMap map("ab\r\ncd\n");
@@ -111,16 +111,17 @@ TEST_P(KeywordSuggestion, NamesTheClosestKeywordOrNone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Suggestion, KeywordSuggestion,
-    testing::Values(SuggestionCase{"Requries", "Requires"}, SuggestionCase{"CFLAGS", "Cflags"},
-                    SuggestionCase{"cflags", "Cflags"},
-                    SuggestionCase{"requires.private", "Requires.private"},
-                    SuggestionCase{"Require", "Requires"},
-                    SuggestionCase{"Libs.Private", "Libs.private"}, SuggestionCase{"Url", "URL"},
-                    SuggestionCase{"Descripton", "Description"},
-                    SuggestionCase{"Conflict", "Conflicts"}, SuggestionCase{"Nmae", "Name"},
-                    SuggestionCase{"Homepage", nullptr}, SuggestionCase{"Licence", nullptr},
-                    SuggestionCase{"X", nullptr}, SuggestionCase{"URI2", nullptr},
-                    SuggestionCase{"", nullptr}));
+    testing::Values(
+        SuggestionCase{"Requries", "Requires"}, SuggestionCase{"CFLAGS", "Cflags"},
+        SuggestionCase{"cflags", "Cflags"}, SuggestionCase{"requires.private", "Requires.private"},
+        SuggestionCase{"Require", "Requires"}, SuggestionCase{"Libs.Private", "Libs.private"},
+        SuggestionCase{"Url", "URL"}, SuggestionCase{"Descripton", "Description"},
+        SuggestionCase{"Conflict", "Conflicts"}, SuggestionCase{"Nmae", "Name"},
+        SuggestionCase{"Homepage", nullptr}, SuggestionCase{"Licence", nullptr},
+        SuggestionCase{"X", nullptr}, SuggestionCase{"URI2", nullptr}, SuggestionCase{"", nullptr}),
+    [](const testing::TestParamInfo<SuggestionCase>& info) {
+      return test_name_of(info.param.word);
+    });
 
 TEST(JsonQuote, EscapesQuotesBackslashesAndControls) {
   EXPECT_EQ(json_quote(""), "\"\"");

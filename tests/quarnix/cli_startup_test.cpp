@@ -18,9 +18,6 @@
 
 namespace {
 
-using Args = std::vector<std::string>;
-using Env = std::vector<std::string>;
-
 const char kEndOfStartUp[] = "--atleast-quarnix-version=0";
 
 struct Expected {
@@ -40,14 +37,8 @@ Args ended(Args args) {
   return args;
 }
 
-std::string joined(const Args& args) {
-  std::string text;
-  for (const std::string& arg : args) text += " '" + arg + "'";
-  return text;
-}
-
 void expect_run(const Args& args, const Env& env, const Expected& expected) {
-  SCOPED_TRACE("quarnix" + joined(args) + (env.empty() ? "" : " with" + joined(env)));
+  SCOPED_TRACE(run_description(args, env));
   RunResult result = run(args, env);
   EXPECT_EQ(result.status, expected.status);
   EXPECT_EQ(result.out, expected.out);

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "cli_runner.h"
 
 namespace {
 
-using Args = std::vector<std::string>;
 using Names = std::vector<std::string>;
 
 // One package file; every package has its own -I, -D, -L, -l and a
@@ -53,6 +53,15 @@ struct Scenario {
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* os) { *os << scenario.label; }
+
+void write_packages(const TempDir& dir, const Scenario& scenario) {
+  for (const PackageFixture& fixture : scenario.packages) {
+    dir.write(fixture.file, file_text(fixture));
+  }
+}
+
+// The two search directories the packages alternate between.
+Env search_path(const TempDir& dir) { return search_path_env(dir / "one" + ":" + dir / "two"); }
 
 // Packages alternate between two search directories, so that the order by
 // search-path position differs from the dependency order.
@@ -150,7 +159,7 @@ std::vector<Scenario> scenarios() {
 class ClosureRun : public ::testing::TestWithParam<Scenario> {
  protected:
   void SetUp() override {
-    for (const PackageFixture& fixture : GetParam().packages) dir_.write(fixture.file, file_text(fixture));
+    write_packages(dir_, GetParam());
     dir_.mkdir("one");
     dir_.mkdir("two");
   }
@@ -159,9 +168,7 @@ class ClosureRun : public ::testing::TestWithParam<Scenario> {
     Args args = options;
     if (debug) args.insert(args.begin(), "--debug");
     args.insert(args.end(), GetParam().requested.begin(), GetParam().requested.end());
-    return run_quarnix(
-        args, {"QUARNIX_PATH=" + dir_.path() + "/one:" + dir_.path() + "/two", "QUARNIX_LIBDIR="},
-        dir_.path(), RunOptions{0, 120, "", ""});
+    return run_quarnix(args, search_path(dir_), dir_.path(), RunOptions{0, 120, "", ""});
   }
 
  private:
@@ -191,8 +198,7 @@ TEST_P(ClosureRun, DebugAndPlainRunsPrintTheSame) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Collections, ClosureRun, ::testing::ValuesIn(scenarios()),
-                         [](const auto& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Collections, ClosureRun, ::testing::ValuesIn(scenarios()), CaseLabel());
 
 // The outcome of the conflict scenarios, and the order of the closure in a
 // collection where two files share one key.
@@ -223,12 +229,10 @@ TEST(ClosureRunResult, ConflictsAndTwinKeys) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
     TempDir dir;
-    for (const PackageFixture& fixture : c.scenario.packages) dir.write(fixture.file, file_text(fixture));
+    write_packages(dir, c.scenario);
     Args args = c.options;
     args.insert(args.end(), c.scenario.requested.begin(), c.scenario.requested.end());
-    RunResult result =
-        run_quarnix(args, {"QUARNIX_PATH=" + dir.path() + "/one:" + dir.path() + "/two",
-                           "QUARNIX_LIBDIR="}, dir.path());
+    RunResult result = run_quarnix(args, search_path(dir), dir.path());
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, c.err);
@@ -241,15 +245,12 @@ TEST(ClosureRunResult, DeepLatticeIsWalkedOncePerPackage) {
   const std::size_t depth = 40;
   TempDir dir;
   std::string expected = "-ltop ";
-  Scenario scenario = lattice(depth);
-  for (const PackageFixture& fixture : scenario.packages) dir.write(fixture.file, file_text(fixture));
+  write_packages(dir, lattice(depth));
   for (std::size_t i = 0; i < depth; ++i) {
     expected += "-la" + std::to_string(i) + " -lb" + std::to_string(i) + " ";
   }
-  RunResult result = run_quarnix(
-      {"--libs-only-l", "--static", "top"},
-      {"QUARNIX_PATH=" + dir.path() + "/one:" + dir.path() + "/two", "QUARNIX_LIBDIR="},
-      dir.path(), RunOptions{0, 60, "", ""});
+  RunResult result = run_quarnix({"--libs-only-l", "--static", "top"}, search_path(dir), dir.path(),
+                                 RunOptions{0, 60, "", ""});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
   std::string with_private;

@@ -14,9 +14,6 @@
 
 namespace {
 
-using Args = std::vector<std::string>;
-using Env = std::vector<std::string>;
-
 const char kTopFile[] =
     "prefix=/opt/top\n"
     "Name: Top\n"
@@ -44,9 +41,7 @@ class TraceFixture : public ::testing::Test {
   }
 
   RunResult run(const Args& args, const Env& extra = {}) const {
-    Env env = {"QUARNIX_PATH=" + one_ + ":" + two_, "QUARNIX_LIBDIR="};
-    env.insert(env.end(), extra.begin(), extra.end());
-    return run_quarnix(args, env, dir_.path());
+    return run_quarnix(args, search_path_env(one_ + ":" + two_, extra), dir_.path());
   }
 
   std::string dep_path() const { return one_ + "/dep.qx"; }

@@ -66,7 +66,7 @@ TEST(DeepChain, LoadsAndGivesItsFlagsOnASmallStack) {
   const TempDir& dir = *scratch;
   std::string packages = dir.mkdir("qx");
   ASSERT_TRUE(write_chain(packages));
-  std::vector<std::string> env = {"QUARNIX_PATH=" + packages, "QUARNIX_LIBDIR="};
+  Env env = search_path_env(packages);
   RunOptions small_stack;
   small_stack.stack_bytes = 256 * 1024;
   small_stack.timeout_seconds = 50;

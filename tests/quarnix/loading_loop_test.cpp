@@ -10,23 +10,12 @@
 // The runs start in {D}/srv; "{D}" stands for the scratch directory.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli_runner.h"
 
 namespace {
-
-using Args = std::vector<std::string>;
-
-std::string in_dir(std::string text, const std::string& dir) {
-  for (std::size_t at = text.find("{D}"); at != std::string::npos; at = text.find("{D}", at)) {
-    text.replace(at, 3, dir);
-    at += dir.size();
-  }
-  return text;
-}
 
 // The trace from the registration of the virtual package on.
 std::string trace_from_virtual(const std::string& err) {
@@ -37,37 +26,34 @@ std::string trace_from_virtual(const std::string& err) {
 class LoadingLoop : public testing::Test {
  protected:
   void SetUp() override {
-    write("srv/self.qx",
-          "Name: Self\nVersion: 1.0\nDescription: requires itself\n"
-          "Requires: {D}/srv/self.qx\nCflags: -DSELF\nLibs: -lself\n");
-    std::filesystem::create_symlink(dir_ / "srv/self.qx", dir_ / "link.qx");
-    write("srv/a.qx",
-          "Name: A\nVersion: 1\nDescription: about A\nRequires: {D}/srv/b.qx >= 1\nCflags: -DA\n");
-    write("srv/b.qx",
-          "Name: B\nVersion: 2\nDescription: about B\nRequires: {D}/srv/a.qx\nCflags: -DB\n");
-    write("idx/loop.qx",
-          "Name: Loop\nVersion: 3\nDescription: about Loop\nRequires: {D}/idx/loop.qx\n");
-    write("srv/top.qx",
-          "Name: Top\nVersion: 1\nDescription: about Top\n"
-          "Requires: {D}/srv/leaf.qx, {D}/srv/leaf.qx\n");
-    write("srv/leaf.qx", "Name: Leaf\nVersion: 1\nDescription: about Leaf\n");
-    // Two stems of one file.
-    write("twin/s1.qx",
-          "Name: S\nVersion: 1\nDescription: one file, two names\n"
-          "Requires: s2, {D}/twin/s1.qx\n");
-    std::filesystem::create_symlink("s1.qx", dir_ / "twin/s2.qx");
-  }
-
-  void write(const std::string& path, const std::string& content) {
-    dir_.write(path, in_dir(content, dir_.path()));
+    dir_.write_tree({
+        {"srv/self.qx",
+         "Name: Self\nVersion: 1.0\nDescription: requires itself\n"
+         "Requires: {D}/srv/self.qx\nCflags: -DSELF\nLibs: -lself\n"},
+        {"link.qx", "{D}/srv/self.qx", true},
+        {"srv/a.qx",
+         "Name: A\nVersion: 1\nDescription: about A\nRequires: {D}/srv/b.qx >= 1\nCflags: -DA\n"},
+        {"srv/b.qx",
+         "Name: B\nVersion: 2\nDescription: about B\nRequires: {D}/srv/a.qx\nCflags: -DB\n"},
+        {"idx/loop.qx",
+         "Name: Loop\nVersion: 3\nDescription: about Loop\nRequires: {D}/idx/loop.qx\n"},
+        {"srv/top.qx",
+         "Name: Top\nVersion: 1\nDescription: about Top\n"
+         "Requires: {D}/srv/leaf.qx, {D}/srv/leaf.qx\n"},
+        {"srv/leaf.qx", "Name: Leaf\nVersion: 1\nDescription: about Leaf\n"},
+        // Two stems of one file.
+        {"twin/s1.qx",
+         "Name: S\nVersion: 1\nDescription: one file, two names\n"
+         "Requires: s2, {D}/twin/s1.qx\n"},
+        {"twin/s2.qx", "s1.qx", true},
+    });
   }
 
   RunResult run(const Args& args, const std::string& search_path = "") {
     Args expanded;
     for (const std::string& arg : args) expanded.push_back(in_dir(arg, dir_.path()));
-    return run_quarnix(expanded,
-                       {"QUARNIX_PATH=" + in_dir(search_path, dir_.path()), "QUARNIX_LIBDIR="},
-                       dir_ / "srv", RunOptions{0, 50, "", ""});
+    return run_quarnix(expanded, search_path_env(in_dir(search_path, dir_.path())), dir_ / "srv",
+                       RunOptions{0, 50, "", ""});
   }
 
   std::string d(const std::string& text) { return in_dir(text, dir_.path()); }

@@ -6,16 +6,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli_runner.h"
 
 namespace {
-
-using Args = std::vector<std::string>;
 
 const char kNoSpace[] = "quarnix: error writing to standard output: No space left on device\n";
 const char kClosed[] = "quarnix: error writing to standard output: Bad file descriptor\n";
@@ -46,11 +42,7 @@ class OutputError : public testing::Test {
     dir_.write("broken.qx", "Version: 1\nDescription: has no Name\n");
   }
 
-  std::vector<std::string> env(const std::vector<std::string>& extra = {}) const {
-    std::vector<std::string> env = {"QUARNIX_PATH=" + dir_ / "d", "QUARNIX_LIBDIR="};
-    env.insert(env.end(), extra.begin(), extra.end());
-    return env;
-  }
+  Env env(const Env& extra = {}) const { return search_path_env(dir_ / "d", extra); }
 
   RunResult run(const Args& args, const RunOptions& options,
                 const std::vector<std::string>& extra_env = {}) const {
@@ -66,13 +58,6 @@ class OutputError : public testing::Test {
 
   TempDir dir_;
 };
-
-std::string read_file(const std::string& path) {
-  std::ifstream stream(path, std::ios::binary);
-  std::ostringstream content;
-  content << stream.rdbuf();
-  return content.str();
-}
 
 TEST_F(OutputError, FullDeviceFailsEveryPrintingOutput) {
   const std::vector<Args> cases = {

@@ -10,7 +10,7 @@
 
 #include "build_config.h"
 #include "cli.h"
-#include "cli_runner.h"
+#include "fixtures.h"
 #include "loader.h"
 #include "query.h"
 #include "registry.h"

@@ -15,9 +15,6 @@
 //            the root).
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,11 +22,9 @@
 #include "cli_runner.h"
 #include "messages.h"
 #include "string_table.h"
+#include "text_lines.h"
 
 namespace {
-
-using Args = std::vector<std::string>;
-using Env = std::vector<std::string>;
 
 struct Case {
   Args args;
@@ -65,11 +60,7 @@ class Packages {
 
   // Only the two fixture directories: QUARNIX_LIBDIR is set but empty, so
   // the built-in directories stay out.
-  Env env(const Env& extra = {}) const {
-    Env env = {"QUARNIX_PATH=" + first_ + ":" + second_, "QUARNIX_LIBDIR="};
-    env.insert(env.end(), extra.begin(), extra.end());
-    return env;
-  }
+  Env env(const Env& extra = {}) const { return search_path_env(first_ + ":" + second_, extra); }
 
  private:
   void write_first() const {
@@ -153,31 +144,18 @@ const Packages& packages() {
   return instance;
 }
 
-std::string joined(const Args& args) {
-  std::string text;
-  for (const std::string& arg : args) text += " '" + arg + "'";
-  return text;
-}
-
 RunResult run(const Args& args, const Env& extra = {}) {
   return run_quarnix(args, packages().env(extra), packages().root());
 }
 
 void expect_cases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
-    SCOPED_TRACE("quarnix" + joined(c.args) + (c.env.empty() ? "" : " with" + joined(c.env)));
+    SCOPED_TRACE(run_description(c.args, c.env));
     RunResult result = run(c.args, c.env);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, c.err);
   }
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream stream(path, std::ios::binary);
-  std::ostringstream content;
-  content << stream.rdbuf();
-  return content.str();
 }
 
 std::string short_not_found(const std::string& name) {
@@ -527,14 +505,6 @@ TEST(QueryPackageList, NoPackageNamesIsAnErrorWhateverThePolicy) {
   });
 }
 
-std::vector<std::string> sorted_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
-
 // A --list-all line: the key, padded to one column after the longest stem.
 std::string listing(const std::string& key, const std::string& name,
                     const std::string& description) {
@@ -558,7 +528,7 @@ TEST(QueryListAll, PackageArgumentsAreNotLookedAt) {
                                             {"--list-all", "nosuch"},
                                             {"nosuch", "--list-all", "alpha,"},
                                             {"--list-all", "alpha >= 9"}}) {
-    SCOPED_TRACE("quarnix" + joined(args));
+    SCOPED_TRACE(run_description(args, {}));
     RunResult result = run(args);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(sorted_lines(result.out), sorted_lines(all));

@@ -18,42 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "cli_runner.h"
 #include "messages.h"
+#include "text_lines.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-using Args = std::vector<std::string>;
-using Env = std::vector<std::string>;
-
-// A package file with the three required fields, then the extra lines.
-std::string package_file(const std::string& name, const std::string& version,
-                         const std::string& extra = "") {
-  return "Name: " + name + "\nVersion: " + version + "\nDescription: about " + name + "\n" + extra;
-}
-
-// text with every "{D}" replaced by dir.
-std::string in_dir(std::string text, const std::string& dir) {
-  for (std::size_t at = text.find("{D}"); at != std::string::npos; at = text.find("{D}", at)) {
-    text.replace(at, 3, dir);
-    at += dir.size();
-  }
-  return text;
-}
-
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size() - 1;
-    lines.push_back(text.substr(start, end + 1 - start));
-    start = end + 1;
-  }
-  return lines;
-}
 
 bool is_reader_line(const std::string& line) {
   return line.starts_with("  line>") || line.starts_with("Parsing package file '") ||
@@ -74,7 +46,7 @@ bool continues_entry(const std::string& line) {
 // The trace from the registration of the virtual package on, without the
 // reader's lines; the entries of each directory listing are sorted.
 std::string registry_trace(const std::string& err) {
-  std::vector<std::string> lines = split_lines(err);
+  std::vector<std::string> lines = lines_of(err);
   auto first = std::find(lines.begin(), lines.end(),
                          "Adding virtual 'quarnix' package to list of known packages\n");
   std::string trace;
@@ -153,32 +125,11 @@ std::string reading(const std::string& name, const std::string& path, int positi
   return reading(name, path, name, position);
 }
 
-// One node of a scratch directory layout.
-struct Node {
-  enum Kind { kFile, kDir, kLink } kind;
-  std::string path;     // relative to the scratch directory
-  std::string content;  // file content, or the target of a link
-};
-
-Node file(const std::string& path, const std::string& content) {
-  return {Node::kFile, path, content};
-}
-Node dir(const std::string& path) { return {Node::kDir, path, ""}; }
-Node link(const std::string& path, const std::string& target) {
-  return {Node::kLink, path, target};
-}
-
-void build(const TempDir& scratch, const std::vector<Node>& layout) {
-  for (const Node& node : layout) {
-    switch (node.kind) {
-      case Node::kFile: scratch.write(node.path, node.content); break;
-      case Node::kDir: scratch.mkdir(node.path); break;
-      case Node::kLink:
-        fs::create_directories(fs::path(scratch / node.path).parent_path());
-        fs::create_symlink(node.content, scratch / node.path);
-        break;
-    }
-  }
+// The entries of a scratch directory layout.
+FixtureEntry file(const std::string& path, const std::string& content) { return {path, content}; }
+FixtureEntry dir(const std::string& path) { return {path + "/", ""}; }
+FixtureEntry link(const std::string& path, const std::string& target) {
+  return {path, target, true};
 }
 
 // One run of quarnix over a layout: QUARNIX_PATH is search_path, the
@@ -186,7 +137,7 @@ void build(const TempDir& scratch, const std::vector<Node>& layout) {
 // directory, which is also the current directory.
 struct RunCase {
   std::string label;
-  std::vector<Node> layout;
+  Files layout;
   std::string search_path;
   Args args;
   Env env;
@@ -197,19 +148,13 @@ struct RunCase {
 
 void PrintTo(const RunCase& c, std::ostream* os) { *os << c.label; }
 
-Env environment(const std::string& search_path, const Env& extra) {
-  Env env = {"QUARNIX_PATH=" + search_path, "QUARNIX_LIBDIR="};
-  env.insert(env.end(), extra.begin(), extra.end());
-  return env;
-}
-
 void expect_case(const RunCase& c) {
   TempDir scratch;
-  build(scratch, c.layout);
+  scratch.write_tree(c.layout);
   const std::string& d = scratch.path();
   Args args;
   for (const std::string& arg : c.args) args.push_back(in_dir(arg, d));
-  RunResult result = run_quarnix(args, environment(in_dir(c.search_path, d), c.env), d);
+  RunResult result = run_quarnix(args, search_path_env(in_dir(c.search_path, d), c.env), d);
   bool traced = std::find(args.begin(), args.end(), "--debug") != args.end();
   EXPECT_EQ(result.status, c.status);
   EXPECT_EQ(result.out, in_dir(c.out, d));
@@ -223,8 +168,6 @@ void expect_case(const RunCase& c) {
 class RegistryRun : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(RegistryRun, StatusOutputAndTrace) { expect_case(GetParam()); }
-
-std::string case_name(const ::testing::TestParamInfo<RunCase>& info) { return info.param.label; }
 
 // ---------------------------------------------------------------------------
 // The directory scan and the positions of the search directories.
@@ -344,13 +287,13 @@ std::vector<RunCase> scan_cases() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(Scan, RegistryRun, ::testing::ValuesIn(scan_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Scan, RegistryRun, ::testing::ValuesIn(scan_cases()), CaseLabel());
 
 // ---------------------------------------------------------------------------
 // The preference for an uninstalled variant.
 
 std::vector<RunCase> uninstalled_cases() {
-  const std::vector<Node> both = {
+  const Files both = {
       file("d/foo.qx", package_file("Foo", "1.0")),
       file("d/foo-uninstalled.qx", package_file("Foo", "2.0-dev")),
   };
@@ -456,7 +399,7 @@ std::vector<RunCase> uninstalled_cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Uninstalled, RegistryRun, ::testing::ValuesIn(uninstalled_cases()),
-                         case_name);
+                         CaseLabel());
 
 // Runs quarnix as the user "nobody" when the tests run as root, so that
 // file permissions hold for it; the result comes back through a pipe. None
@@ -515,7 +458,7 @@ TEST(UnreadableVariant, FallsBackToThePlainPackage) {
   fs::permissions(variant, fs::perms::none);
 
   std::optional<RunResult> plain =
-      run_unprivileged({"--modversion", "foo"}, environment(d + "/d", {}), d);
+      run_unprivileged({"--modversion", "foo"}, search_path_env(d + "/d"), d);
   if (!plain) GTEST_SKIP() << "cannot run as an unprivileged user";
   if (plain->status == 0 && plain->out == "2.0\n") {
     GTEST_SKIP() << "file permissions do not apply to this user";
@@ -527,7 +470,7 @@ TEST(UnreadableVariant, FallsBackToThePlainPackage) {
   EXPECT_EQ(plain->err, open_failure);
 
   std::optional<RunResult> traced =
-      run_unprivileged({"--debug", "--modversion", "foo"}, environment(d + "/d", {}), d);
+      run_unprivileged({"--debug", "--modversion", "foo"}, search_path_env(d + "/d"), d);
   ASSERT_TRUE(traced);
   EXPECT_EQ(traced->status, 0);
   EXPECT_EQ(traced->out, "1.0\n");
@@ -547,7 +490,7 @@ std::string considering(const std::string& name) {
 }
 
 std::vector<RunCase> file_name_cases() {
-  const std::vector<Node> indexed_foo = {
+  const Files indexed_foo = {
       file("a/other.qx", package_file("Other", "1")),
       file("b/foo.qx", package_file("Foo", "1.0-indexed")),
       file("foo.qx", package_file("Foo", "2.0-cwd")),
@@ -638,7 +581,8 @@ std::vector<RunCase> file_name_cases() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(FileName, RegistryRun, ::testing::ValuesIn(file_name_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(FileName, RegistryRun, ::testing::ValuesIn(file_name_cases()),
+                         CaseLabel());
 
 // ---------------------------------------------------------------------------
 // Requirements.
@@ -658,7 +602,7 @@ std::string skipping(const std::string& key) {
 std::vector<RunCase> requirement_cases() {
   const std::string alpha = package_file("Alpha", "1", "Requires: beta\n");
   const std::string beta = package_file("Beta", "2", "Requires: alpha\n");
-  const std::vector<Node> shapes = {
+  const Files shapes = {
       file("d/top.qx",
            package_file("Top", "1", "Requires: foo = 1, bar\nRequires.private: baz, foo >= 0.5\n")),
       file("e/foo.qx", package_file("Foo", "1")),
@@ -802,20 +746,21 @@ std::vector<RunCase> requirement_cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Requirements, RegistryRun, ::testing::ValuesIn(requirement_cases()),
-                         case_name);
+                         CaseLabel());
 
 // ---------------------------------------------------------------------------
 // --list-all, whose order follows a hash table: lines are compared as a set.
 
-std::vector<std::string> sorted_lines(const std::string& text) {
-  std::vector<std::string> lines = split_lines(text);
+// The lines of a listing, each with its line end, sorted.
+std::vector<std::string> sorted_listing(const std::string& text) {
+  std::vector<std::string> lines = lines_of(text);
   std::sort(lines.begin(), lines.end());
   return lines;
 }
 
 struct ListCase {
   std::string label;
-  std::vector<Node> layout;
+  Files layout;
   std::string search_path;
   Env env;
   int status;
@@ -830,19 +775,15 @@ class ListAll : public ::testing::TestWithParam<ListCase> {};
 TEST_P(ListAll, PrintsEveryLoadablePackage) {
   const ListCase& c = GetParam();
   TempDir scratch;
-  build(scratch, c.layout);
+  scratch.write_tree(c.layout);
   const std::string& d = scratch.path();
   RunResult result = run_quarnix({"--list-all", "ignored-argument"},
-                                 environment(in_dir(c.search_path, d), c.env), d);
+                                 search_path_env(in_dir(c.search_path, d), c.env), d);
   std::vector<std::string> expected = c.lines;
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(result.status, c.status);
-  EXPECT_EQ(sorted_lines(result.out), expected);
+  EXPECT_EQ(sorted_listing(result.out), expected);
   EXPECT_EQ(result.err, in_dir(c.err, d));
-}
-
-std::string list_case_name(const ::testing::TestParamInfo<ListCase>& info) {
-  return info.param.label;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -915,6 +856,6 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  {},
                  "Package 'bad' has no Description: field\n"}),
-    list_case_name);
+    CaseLabel());
 
 }  // namespace

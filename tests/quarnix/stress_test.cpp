@@ -18,13 +18,11 @@
 #include "cli_runner.h"
 #include "messages.h"
 #include "numbered.h"
+#include "text_lines.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-using Args = std::vector<std::string>;
-using Env = std::vector<std::string>;
 
 // A hang fails the test instead of blocking it.
 RunOptions bounded() {
@@ -34,12 +32,6 @@ RunOptions bounded() {
 }
 const RunOptions kBounded = bounded();
 
-Env search_path(const std::string& dirs) { return {"QUARNIX_PATH=" + dirs, "QUARNIX_LIBDIR="}; }
-
-std::string package_file(const std::string& name, const std::string& extra = "") {
-  return "Name: " + name + "\nVersion: 1.0\nDescription: about " + name + "\n" + extra;
-}
-
 // "" when the texts are equal; else where they part, without printing
 // megabytes of either.
 std::string difference(const std::string& actual, const std::string& expected) {
@@ -47,19 +39,6 @@ std::string difference(const std::string& actual, const std::string& expected) {
   auto parted = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
   return "sizes " + std::to_string(actual.size()) + " and " + std::to_string(expected.size()) +
          ", first difference at byte " + std::to_string(parted.first - actual.begin());
-}
-
-std::vector<std::string> sorted_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  std::sort(lines.begin(), lines.end());
-  return lines;
 }
 
 TEST(StressLongLine, TenMegabyteLogicalLines) {
@@ -71,9 +50,9 @@ TEST(StressLongLine, TenMegabyteLogicalLines) {
     big += chunk;
     joined += chunk + "\\\n";
   }
-  dir.write("qx/value.qx", "big=" + big + "\n" + package_file("value"));
-  dir.write("qx/flag.qx", package_file("flag", "Cflags: -D" + joined + "\n"));
-  Env env = search_path(dir / "qx");
+  dir.write("qx/value.qx", "big=" + big + "\n" + package_file("value", "1.0"));
+  dir.write("qx/flag.qx", package_file("flag", "1.0", "Cflags: -D" + joined + "\n"));
+  Env env = search_path_env(dir / "qx");
 
   RunResult value = run_quarnix({"--variable=big", "value"}, env, dir.path(), kBounded);
   EXPECT_EQ(value.status, 0);
@@ -100,7 +79,7 @@ TEST(StressLongLine, LongerThanTheMemoryAllowed) {
   options.address_space_bytes = std::size_t{768} << 20;
   for (const char* program : {QUARNIX_BINARY, QUARNIX_LINT_BINARY}) {
     options.program = program;
-    RunResult result = run_quarnix({"huge.qx"}, search_path(""), dir.path(), options);
+    RunResult result = run_quarnix({"huge.qx"}, search_path_env(""), dir.path(), options);
     std::string name = fs::path(program).filename();
     EXPECT_EQ(result.status, 1) << name;
     EXPECT_EQ(result.err, name + ": out of memory\n");
@@ -118,7 +97,7 @@ TEST(StressVariables, HundredThousandDefinitionsEachUsingTheOneBefore) {
   }
   file += "Name: chain\nVersion: ${v99999}\nDescription: d\n";
   dir.write("qx/chain.qx", file);
-  Env env = search_path(dir / "qx");
+  Env env = search_path_env(dir / "qx");
 
   RunResult version = run_quarnix({"--modversion", "chain"}, env, dir.path(), kBounded);
   EXPECT_EQ(version.status, 0);
@@ -148,9 +127,10 @@ TEST(StressFlags, HundredThousandFlagsInOnePackage) {
   }
   std::string same;
   for (int i = 0; i < 100'000; ++i) same += " -lm";
-  dir.write("qx/many.qx", package_file("many", "Cflags:" + cflags + "\nLibs:" + libs + "\n"));
-  dir.write("qx/same.qx", package_file("same", "Libs:" + same + "\n"));
-  Env env = search_path(dir / "qx");
+  dir.write("qx/many.qx",
+            package_file("many", "1.0", "Cflags:" + cflags + "\nLibs:" + libs + "\n"));
+  dir.write("qx/same.qx", package_file("same", "1.0", "Libs:" + same + "\n"));
+  Env env = search_path_env(dir / "qx");
 
   RunResult many = run_quarnix({"--cflags", "--libs", "many"}, env, dir.path(), kBounded);
   EXPECT_EQ(many.status, 0);
@@ -179,12 +159,13 @@ std::string random_bytes(std::mt19937& random, std::size_t count) {
 TEST(StressRandomFiles, EndWithAResultOrAMessage) {
   TempDir dir;
   std::mt19937 random(20261221);
-  dir.write("qx/top.qx", package_file("top", "Requires: r\nCflags: -DTOP\n"));
-  Env env = search_path(dir / "qx");
+  dir.write("qx/top.qx", package_file("top", "1.0", "Requires: r\nCflags: -DTOP\n"));
+  Env env = search_path_env(dir / "qx");
   int failures = 0;
   int statuses[2] = {0, 0};
   for (int i = 0; i < 80 && failures < 5; ++i) {
-    std::string content = (i % 2 ? package_file("r") : "") + random_bytes(random, random() % 600);
+    std::string content =
+        (i % 2 ? package_file("r", "1.0") : "") + random_bytes(random, random() % 600);
     dir.write("qx/r.qx", content);
     RunResult result = run_quarnix({"--cflags", "--libs", "--static", "top"}, env, dir.path(), kBounded);
     // A sanitizer's report also ends the process with status 1.
@@ -208,10 +189,12 @@ TEST(StressRandomFiles, EndWithAResultOrAMessage) {
 TEST(StressNames, BlanksLineEndsAndOtherBytesInSearchDirectories) {
   TempDir dir;
   const std::string odd = "with blank\nline end \xFF\xFE";
-  dir.write(odd + "/\xE9t\xE9.qx", package_file("latin", "Cflags: -I'${qxfiledir}/include'\n"));
-  dir.write(odd + "/unquoted.qx", package_file("unquoted", "Cflags: -I${qxfiledir}/include\n"));
-  dir.write("listed/a b\nc.qx", package_file("spaced"));
-  Env env = search_path(dir / odd);
+  dir.write(odd + "/\xE9t\xE9.qx",
+            package_file("latin", "1.0", "Cflags: -I'${qxfiledir}/include'\n"));
+  dir.write(odd + "/unquoted.qx",
+            package_file("unquoted", "1.0", "Cflags: -I${qxfiledir}/include\n"));
+  dir.write("listed/a b\nc.qx", package_file("spaced", "1.0"));
+  Env env = search_path_env(dir / odd);
 
   RunResult version = run_quarnix({"--modversion", "\xE9t\xE9"}, env, dir.path(), kBounded);
   EXPECT_EQ(version.status, 0);
@@ -225,7 +208,8 @@ TEST(StressNames, BlanksLineEndsAndOtherBytesInSearchDirectories) {
   RunResult split = run_quarnix({"--cflags", "unquoted"}, env, dir.path(), kBounded);
   EXPECT_EQ(split.out, "blank line end \\\xFF\\\xFE/include -I" + dir.path() + "/with \n");
 
-  RunResult listing = run_quarnix({"--list-all"}, search_path(dir / "listed"), dir.path(), kBounded);
+  RunResult listing =
+      run_quarnix({"--list-all"}, search_path_env(dir / "listed"), dir.path(), kBounded);
   EXPECT_EQ(listing.status, 0);
   EXPECT_EQ(listing.out, "a b\nc spaced - about spaced\n");
 }
@@ -234,17 +218,17 @@ TEST(StressNames, BlanksLineEndsAndOtherBytesInSearchDirectories) {
 // with a blank or a line end names two packages.
 TEST(StressNames, FileNamesOnTheCommandLine) {
   TempDir dir;
-  dir.write("\xFF\xFE.qx", package_file("bytes"));
-  RunResult provides =
-      run_quarnix({"--print-provides", dir / "\xFF\xFE.qx"}, search_path(""), dir.path(), kBounded);
+  dir.write("\xFF\xFE.qx", package_file("bytes", "1.0"));
+  RunResult provides = run_quarnix({"--print-provides", dir / "\xFF\xFE.qx"}, search_path_env(""),
+                                   dir.path(), kBounded);
   EXPECT_EQ(provides.status, 0);
   EXPECT_EQ(provides.out, "\xFF\xFE = 1.0\n");
 
   for (const std::string separator : {" ", "\n", "\t"}) {
     SCOPED_TRACE(testing::PrintToString(separator));
-    dir.write("x" + separator + "y.qx", package_file("xy"));
+    dir.write("x" + separator + "y.qx", package_file("xy", "1.0"));
     RunResult result = run_quarnix({"--modversion", dir / ("x" + separator + "y.qx")},
-                                   search_path(""), dir.path(), kBounded);
+                                   search_path_env(""), dir.path(), kBounded);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, not_found(dir / "x") +
@@ -258,21 +242,21 @@ TEST(StressNames, FileNamesOnTheCommandLine) {
 class StressSpecialEntries : public testing::Test {
  protected:
   void SetUp() override {
-    dir_.write("odd/good.qx", package_file("good"));
+    dir_.write("odd/good.qx", package_file("good", "1.0"));
     dir_.mkdir("odd/dir.qx");
     fs::create_symlink("nowhere.qx", dir_ / "odd/dangling.qx");
     fs::create_symlink("loop2.qx", dir_ / "odd/loop1.qx");
     fs::create_symlink("loop1.qx", dir_ / "odd/loop2.qx");
     ASSERT_EQ(mkfifo((dir_ / "odd/fifo.qx").c_str(), 0644), 0);
     for (const char* name : {"dir", "dangling", "loop1", "fifo"}) {
-      dir_.write(std::string("regular/") + name + ".qx", package_file(name));
+      dir_.write(std::string("regular/") + name + ".qx", package_file(name, "1.0"));
     }
   }
   TempDir dir_;
 };
 
 TEST_F(StressSpecialEntries, AreNotPackageFiles) {
-  Env odd_only = search_path(dir_ / "odd");
+  Env odd_only = search_path_env(dir_ / "odd");
   RunResult listing = run_quarnix({"--list-all"}, odd_only, dir_.path(), kBounded);
   EXPECT_EQ(listing.status, 0);
   EXPECT_EQ(listing.out, "good good - about good\n");
@@ -287,15 +271,16 @@ TEST_F(StressSpecialEntries, AreNotPackageFiles) {
               std::string::npos);
   }
 
-  RunResult later = run_quarnix({"--modversion", "dir", "dangling", "loop1", "fifo"},
-                                search_path(dir_ / "odd:" + dir_ / "regular"), dir_.path(), kBounded);
+  RunResult later =
+      run_quarnix({"--modversion", "dir", "dangling", "loop1", "fifo"},
+                  search_path_env(dir_ / "odd:" + dir_ / "regular"), dir_.path(), kBounded);
   EXPECT_EQ(later.status, 0);
   EXPECT_EQ(later.out, "1.0\n1.0\n1.0\n1.0\n");
 }
 
 TEST_F(StressSpecialEntries, NamedByPath) {
   RunResult links = run_quarnix({"--modversion", "odd/loop1.qx", "odd/dangling.qx"},
-                                search_path(""), dir_.path(), kBounded);
+                                search_path_env(""), dir_.path(), kBounded);
   EXPECT_EQ(links.status, 1);
   EXPECT_EQ(links.err,
             "Failed to open 'odd/loop1.qx': Too many levels of symbolic links\n"
@@ -307,7 +292,7 @@ TEST_F(StressSpecialEntries, NamedByPath) {
   // (/dev/zero would hand out bytes without end).
   fs::create_symlink("/dev/zero", dir_ / "odd/zero.qx");
   for (const std::string name : {"dir", "fifo", "zero"}) {
-    RunResult result = run_quarnix({"--modversion", "odd/" + name + ".qx"}, search_path(""),
+    RunResult result = run_quarnix({"--modversion", "odd/" + name + ".qx"}, search_path_env(""),
                                    dir_.path(), kBounded);
     EXPECT_EQ(result.status, 1) << name;
     EXPECT_EQ(result.err, "Package file 'odd/" + name + ".qx' appears to be empty\n" +
@@ -321,10 +306,10 @@ TEST(StressScan, HundredThousandEntriesInOneDirectory) {
   std::vector<std::string> expected;
   std::string original;
   // One entry in ten is a package file; the others only look a little like one.
-  const std::string others[] = {".txt", ".QX", ".qx~", ".qx.bak", "", ".q", "qx", ".pc", ".xq"};
+  const std::string others[] = {".txt", ".QX", ".qx~", ".qx.bak", "", ".q", "qx", ".ini", ".xq"};
   for (int i = 0; i < 100'000; ++i) {
     // Hard links are cheap entries, but a file takes only so many of them.
-    if (i % 20'000 == 0) original = dir.write(numbered("p", i / 20'000), package_file("p"));
+    if (i % 20'000 == 0) original = dir.write(numbered("p", i / 20'000), package_file("p", "1.0"));
     std::string stem = numbered("p", i);
     if (i % 10 == 0) {
       fs::create_hard_link(original, listed + "/" + stem + ".qx");
@@ -334,7 +319,7 @@ TEST(StressScan, HundredThousandEntriesInOneDirectory) {
     }
   }
   std::sort(expected.begin(), expected.end());
-  Env env = search_path(listed);
+  Env env = search_path_env(listed);
 
   RunResult found = run_quarnix({"--modversion", "p0", "p99990"}, env, dir.path(), kBounded);
   EXPECT_EQ(found.status, 0);

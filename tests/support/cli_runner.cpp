@@ -8,37 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
-
-namespace fs = std::filesystem;
-
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "quarnix-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-std::string TempDir::write(const std::string& relative, const std::string& content) const {
-  fs::path file = fs::path(path_) / relative;
-  fs::create_directories(file.parent_path());
-  std::ofstream stream(file, std::ios::binary);
-  stream.write(content.data(), static_cast<std::streamsize>(content.size()));
-  return file.string();
-}
-
-std::string TempDir::mkdir(const std::string& relative) const {
-  fs::path dir = fs::path(path_) / relative;
-  fs::create_directories(dir);
-  return dir.string();
-}
 
 namespace {
 
@@ -81,6 +51,20 @@ void drain(int out_fd, int err_fd, RunResult& result, pid_t pid, int timeout_sec
 
 }  // namespace
 
+Env search_path_env(const std::string& dirs, const Env& extra) {
+  Env env = {"QUARNIX_PATH=" + dirs, "QUARNIX_LIBDIR="};
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+std::string run_description(const Args& args, const Env& env) {
+  std::string text = "quarnix";
+  for (const std::string& arg : args) text += " '" + arg + "'";
+  if (!env.empty()) text += " with";
+  for (const std::string& entry : env) text += " '" + entry + "'";
+  return text;
+}
+
 // Sets the child's limits and standard output before it runs the program.
 void prepare_child(const RunOptions& options) {
   if (options.stack_bytes > 0) {
@@ -101,8 +85,8 @@ void prepare_child(const RunOptions& options) {
   }
 }
 
-RunResult run_quarnix(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                      const std::string& cwd, const RunOptions& options) {
+RunResult run_quarnix(const Args& args, const Env& env, const std::string& cwd,
+                      const RunOptions& options) {
   std::vector<std::string> argv_texts{options.program.empty() ? QUARNIX_BINARY : options.program};
   argv_texts.insert(argv_texts.end(), args.begin(), args.end());
   std::vector<std::string> env_texts = env;

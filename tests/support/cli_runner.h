@@ -6,30 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "fixtures.h"
+
+// The arguments of a run, and its environment entries ("NAME=value").
+using Args = std::vector<std::string>;
+using Env = std::vector<std::string>;
+
 struct RunResult {
   int status = -1;  // exit status, or 128 + signal number when killed
   std::string out;  // standard output
   std::string err;  // standard error
-};
-
-// A scratch directory, removed with everything in it when destroyed.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  // The absolute path of a relative name inside the directory.
-  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
-  // Writes a file (creating its parent directories) and returns its path.
-  std::string write(const std::string& relative, const std::string& content) const;
-  // Creates a directory (and its parents) and returns its path.
-  std::string mkdir(const std::string& relative) const;
-
- private:
-  std::string path_;
 };
 
 // Limits and redirections for one run; the defaults change nothing.
@@ -41,8 +27,15 @@ struct RunOptions {
   std::size_t address_space_bytes = 0;  // its address space limit (0: inherited)
 };
 
+// The environment of a run that searches exactly dirs (a QUARNIX_PATH
+// value), without the built-in directories, then the extra entries.
+Env search_path_env(const std::string& dirs, const Env& extra = {});
+
+// A run as a trace line: "quarnix 'ARG'... with 'NAME=value'...".
+std::string run_description(const Args& args, const Env& env);
+
 // Runs quarnix with the arguments, in directory cwd, with exactly the
 // environment entries given ("NAME=value"). A child killed for its timeout
 // reports 128 + SIGKILL.
-RunResult run_quarnix(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                      const std::string& cwd, const RunOptions& options = {});
+RunResult run_quarnix(const Args& args, const Env& env, const std::string& cwd,
+                      const RunOptions& options = {});
