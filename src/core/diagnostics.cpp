@@ -43,6 +43,19 @@ void write_message(const char* format, va_list args) {
   g_free(text);
 }
 
+// The end of fatal: the handler's turn, else the message and the exit.
+[[noreturn]] void end_with_message(FatalKind kind, FatalChannel channel,
+                                   const std::string& message) {
+  if (fatal_handler) fatal_handler(kind, channel, message);
+  if (channel == FatalChannel::standard_error) {
+    fputs(message.c_str(), stderr);
+    fflush(stderr);
+  } else if (want_verbose_errors) {
+    write_text(message.c_str());
+  }
+  exit(EXIT_FAILURE);
+}
+
 // A null format is a programming error, reported in GLib's precondition form.
 bool format_is_valid(const char* format) {
   if (format != nullptr) return true;
@@ -77,19 +90,20 @@ std::string format_message(const char* format, ...) {
   return message;
 }
 
+void fatal(FatalKind kind, FatalChannel channel, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string message = format_arguments(format, args);
+  va_end(args);
+  end_with_message(kind, channel, message);
+}
+
 void fatal(FatalChannel channel, const char* format, ...) {
   va_list args;
   va_start(args, format);
   std::string message = format_arguments(format, args);
   va_end(args);
-  if (fatal_handler) fatal_handler(channel, message);
-  if (channel == FatalChannel::standard_error) {
-    fputs(message.c_str(), stderr);
-    fflush(stderr);
-  } else if (want_verbose_errors) {
-    write_text(message.c_str());
-  }
-  exit(EXIT_FAILURE);
+  end_with_message(FatalKind::other, channel, message);
 }
 
 void reset_diagnostics_state() {
@@ -110,6 +124,6 @@ FatalHandler set_fatal_handler(FatalHandler handler) {
   return previous;
 }
 
-void throw_fatal_error(FatalChannel channel, const std::string& message) {
-  throw FatalError(channel, message);
+void throw_fatal_error(FatalKind kind, FatalChannel channel, const std::string& message) {
+  throw FatalError(kind, channel, message);
 }

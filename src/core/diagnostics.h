@@ -31,8 +31,23 @@ std::string format_message(const char* format, ...) G_GNUC_PRINTF(1, 2);
 // printing is on), or straight to standard error whatever the settings.
 enum class FatalChannel { verbose_error, standard_error };
 
+// What a fatal condition is about, given where it is raised, so that a
+// harness can tell conditions apart without reading their messages (the
+// checker reports each kind of the package file reader under a check of its
+// own). The message is the same whatever the kind.
+enum class FatalKind {
+  other,                 // anything but the package file reader's conditions
+  undefined_variable,    // a ${name} that no variable defines
+  duplicate_variable,    // a variable defined twice in one file
+  repeated_field,        // a field that may occur once, given again
+  bad_requirement_list,  // a Requires, Requires.private or Conflicts entry that does not parse
+  bad_flag_field,        // a Libs, Libs.private or Cflags value that cannot be split
+};
+
 // Prints the message on the given channel and ends the process with status 1,
-// unless a fatal handler takes over (below).
+// unless a fatal handler takes over (below). Without a kind, the kind is other.
+[[noreturn]] void fatal(FatalKind kind, FatalChannel channel, const char* format, ...)
+    G_GNUC_PRINTF(3, 4);
 [[noreturn]] void fatal(FatalChannel channel, const char* format, ...) G_GNUC_PRINTF(2, 3);
 
 // Makes an allocation that fails end the process with "PROGRAM: out of
@@ -41,29 +56,33 @@ enum class FatalChannel { verbose_error, standard_error };
 void end_on_out_of_memory(const char* program);
 
 // A harness (a test, a fuzz target, the package-file checker) can regain
-// control from a fatal condition. An installed handler receives the channel
-// and the formatted message in place of the printing and the exit; it leaves
-// by throwing. Should it return, the message is printed and the process ends
-// as without a handler. The tool itself installs none.
-using FatalHandler = void (*)(FatalChannel channel, const std::string& message);
+// control from a fatal condition. An installed handler receives the kind, the
+// channel and the formatted message in place of the printing and the exit; it
+// leaves by throwing. Should it return, the message is printed and the
+// process ends as without a handler. The tool itself installs none.
+using FatalHandler = void (*)(FatalKind kind, FatalChannel channel, const std::string& message);
 
 // Installs handler (null removes it); returns the one installed before.
 FatalHandler set_fatal_handler(FatalHandler handler);
 
-// What throw_fatal_error throws: the message fatal would have printed.
+// What throw_fatal_error throws: the message fatal would have printed, with
+// its kind.
 class FatalError : public std::runtime_error {
  public:
-  FatalError(FatalChannel channel, const std::string& message)
-      : std::runtime_error(message), channel_(channel) {}
+  FatalError(FatalKind kind, FatalChannel channel, const std::string& message)
+      : std::runtime_error(message), kind_(kind), channel_(channel) {}
+  FatalKind kind() const { return kind_; }
   FatalChannel channel() const { return channel_; }
   int status() const { return 1; }
 
  private:
+  FatalKind kind_;
   FatalChannel channel_;
 };
 
 // A fatal handler that throws FatalError.
-[[noreturn]] void throw_fatal_error(FatalChannel channel, const std::string& message);
+[[noreturn]] void throw_fatal_error(FatalKind kind, FatalChannel channel,
+                                    const std::string& message);
 
 // Installs throw_fatal_error for the scope's lifetime, then restores the
 // handler that was there before.

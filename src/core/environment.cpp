@@ -20,13 +20,13 @@ void read_environment() {
   add_search_dirs(libdir ? libdir : quarnix_qx_path, ":");
 
   const char* sysroot = std::getenv("QUARNIX_SYSROOT_DIR");
-  if (sysroot) qxsysrootdir = sysroot;
+  if (sysroot) switches.qxsysrootdir = sysroot;
   define_global_variable("qx_sysrootdir", sysroot ? sysroot : "/");
   const char* top_builddir = std::getenv("QUARNIX_TOP_BUILD_DIR");
   define_global_variable("qx_top_builddir", top_builddir ? top_builddir : "$(top_builddir)");
 
   if (env_is_set("QUARNIX_DISABLE_UNINSTALLED")) {
     debug_spew("disabling auto-preference for uninstalled packages\n");
-    disable_uninstalled = true;
+    switches.disable_uninstalled = true;
   }
 }

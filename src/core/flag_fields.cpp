@@ -10,6 +10,7 @@
 #include "diagnostics.h"
 #include "line_reader.h"
 #include "package.h"
+#include "parse_buffers.h"
 #include "substitution.h"
 
 namespace {
@@ -69,17 +70,18 @@ bool parse_shell_words(const std::string& value, std::vector<std::string>& words
 template <typename Add>
 void split_arguments(const Package& package, std::string_view raw, const std::string& path,
                      const char* field, Add add) {
-  // The flags copy what they keep; the buffers keep their storage.
-  static std::string value;
-  static std::vector<std::string_view> words;
+  // The flags copy what they keep.
+  std::string& value = parse_buffers.value;
+  std::vector<std::string_view>& words = parse_buffers.words;
   trim_and_sub_into(package, raw, path, value);
   if (value.empty()) return;
   plain_words(value, words);
   std::vector<std::string> shell_words;
   if (words.empty()) {
     if (!parse_shell_words(value, shell_words)) {
-      fatal(FatalChannel::verbose_error, "Couldn't parse %s field into an argument vector: %s\n",
-            field, shell_words.empty() ? "unknown" : shell_words.front().c_str());
+      fatal(FatalKind::bad_flag_field, FatalChannel::verbose_error,
+            "Couldn't parse %s field into an argument vector: %s\n", field,
+            shell_words.empty() ? "unknown" : shell_words.front().c_str());
     }
     words.assign(shell_words.begin(), shell_words.end());
   }
@@ -155,7 +157,8 @@ std::string strdup_escape_shell(std::string_view text) {
 
 void parse_libs(Package& package, std::string_view raw, const std::string& path) {
   if (package.libs_field_count > 0) {
-    fatal(FatalChannel::verbose_error, "Libs field occurs twice in '%s'\n", path.c_str());
+    fatal(FatalKind::repeated_field, FatalChannel::verbose_error,
+          "Libs field occurs twice in '%s'\n", path.c_str());
   }
   split_arguments(package, raw, path, "Libs",
                   [&](const auto& arguments) { add_libs_flags(package, arguments); });
@@ -164,7 +167,8 @@ void parse_libs(Package& package, std::string_view raw, const std::string& path)
 
 void parse_libs_private(Package& package, std::string_view raw, const std::string& path) {
   if (package.libs_private_field_count > 0) {
-    fatal(FatalChannel::verbose_error, "Libs.private field occurs twice in '%s'\n", path.c_str());
+    fatal(FatalKind::repeated_field, FatalChannel::verbose_error,
+          "Libs.private field occurs twice in '%s'\n", path.c_str());
   }
   split_arguments(package, raw, path, "Libs.private",
                   [&](const auto& arguments) { add_libs_flags(package, arguments); });
@@ -173,7 +177,8 @@ void parse_libs_private(Package& package, std::string_view raw, const std::strin
 
 void parse_cflags(Package& package, std::string_view raw, const std::string& path) {
   if (!package.cflags.empty()) {
-    fatal(FatalChannel::verbose_error, "Cflags field occurs twice in '%s'\n", path.c_str());
+    fatal(FatalKind::repeated_field, FatalChannel::verbose_error,
+          "Cflags field occurs twice in '%s'\n", path.c_str());
   }
   split_arguments(package, raw, path, "Cflags",
                   [&](const auto& arguments) { add_cflags_flags(package, arguments); });

@@ -8,13 +8,9 @@
 
 namespace {
 
-bool is_line_end(int c) { return c == '\n' || c == '\r'; }
-
 // After a line end, consumes the byte that pairs with it (CR LF or LF CR).
 void consume_paired_line_end(ByteSource& source, int line_end) {
-  int next = source.peek();
-  bool pairs = (line_end == '\r' && next == '\n') || (line_end == '\n' && next == '\r');
-  if (pairs) source.get();
+  if (completes_line_end(line_end, source.peek())) source.get();
 }
 
 // The byte after an escaping backslash: a line end continues the line, "\#"
@@ -26,7 +22,7 @@ bool put_escaped(ByteSource& source, std::string& line) {
     line += '\\';
     return false;
   }
-  if (is_line_end(c)) {
+  if (is_line_end_byte(c)) {
     consume_paired_line_end(source, c);
   } else if (c == '#') {
     line += '#';

@@ -66,6 +66,15 @@ class ByteSource {
   char buffer_[kBufferSize];
 };
 
+// Whether the byte ends a physical line: a line feed or a carriage return.
+constexpr bool is_line_end_byte(int c) { return c == '\n' || c == '\r'; }
+
+// Whether next, the byte right after the line end byte line_end, belongs to
+// the same line end: CR LF and LF CR are one line end each.
+constexpr bool completes_line_end(int line_end, int next) {
+  return (line_end == '\r' && next == '\n') || (line_end == '\n' && next == '\r');
+}
+
 // Reads the next logical line into line (replacing its contents). Returns
 // true when at least one byte was taken from the input, false at its end.
 // A read error counts as the end of the input.

@@ -43,7 +43,7 @@ std::optional<FileId> file_id(const char* path) {
 // One load in progress. It waits for at most one other load at a time: the
 // probe for its uninstalled variant, or one of its requirements.
 struct Load {
-  enum class Stage { begin, probing, public_requirements, private_requirements };
+  enum class Stage { start, probing_variant, public_requirements, private_requirements };
 
   Load(const std::string& requested, bool warn_missing) : name(requested), warn(warn_missing) {}
 
@@ -52,12 +52,12 @@ struct Load {
   // load.
   const std::string& name;
   bool warn;  // whether a package that cannot be found is reported
-  Stage stage = Stage::begin;
+  Stage stage = Stage::start;
   Package* package = nullptr;  // once its file is read and it is cached
   const char* path = nullptr;  // of its file, once found: in the index, or the name
   std::optional<FileId> file;  // identity of path, once recorded in FilesInProgress
   std::size_t next = 0;        // the requirement being loaded
-  std::vector<Package*> private_packages;
+  std::vector<Package*> private_packages;  // loaded so far, for finish_requirement_lists
   // The name of the uninstalled variant, while it is searched for.
   std::unique_ptr<std::string> variant;
 };
@@ -119,19 +119,19 @@ struct Step {
   bool warn;
 };
 
-Step finish(Package* result) { return {true, result, nullptr, false}; }
+Step end_load(Package* result) { return {true, result, nullptr, false}; }
 
-Step request(const std::string& name, bool warn) { return {false, nullptr, &name, warn}; }
+Step wait_for_load(const std::string& name, bool warn) { return {false, nullptr, &name, warn}; }
 
 // Asks for the next requirement, public ones before private ones; after the
 // last one, shapes the lists and verifies the package.
-Step next_requirement(Load& load) {
+Step request_next_requirement(Load& load) {
   Package& package = *load.package;
   if (load.stage == Load::Stage::public_requirements) {
     if (load.next < package.requires_specs.size()) {
       const std::string& name = package.requires_specs[load.next].name;
       debug_spew("Searching for '%s' requirement '%s'\n", package.key.c_str(), name.c_str());
-      return request(name, load.warn);
+      return wait_for_load(name, load.warn);
     }
     load.stage = Load::Stage::private_requirements;
     load.next = 0;
@@ -139,13 +139,11 @@ Step next_requirement(Load& load) {
   if (load.next < package.requires_private_specs.size()) {
     const std::string& name = package.requires_private_specs[load.next].name;
     debug_spew("Searching for '%s' private requirement '%s'\n", package.key.c_str(), name.c_str());
-    return request(name, load.warn);
+    return wait_for_load(name, load.warn);
   }
-  load.private_packages.insert(load.private_packages.end(), package.requires_.begin(),
-                               package.requires_.end());
-  package.requires_private = std::move(load.private_packages);
+  finish_requirement_lists(package, std::move(load.private_packages));
   verify_package(package);
-  return finish(&package);
+  return end_load(&package);
 }
 
 // Links the requirement just loaded to the package; a missing one is fatal.
@@ -158,10 +156,9 @@ Step attach_requirement(Load& load, Package* required) {
     fatal(FatalChannel::verbose_error, "%s",
           requirement_not_found_message(entry.name, package.key).c_str());
   }
-  package.requirements_by_name[entry.name] = &entry;
-  (is_public ? package.requires_ : load.private_packages).push_back(required);
+  link_requirement(package, entry, is_public, required, load.private_packages);
   ++load.next;
-  return next_requirement(load);
+  return request_next_requirement(load);
 }
 
 // Reads the package file at path (load.path) and caches the package under
@@ -171,15 +168,13 @@ Step attach_requirement(Load& load, Package* required) {
 Step read_package(Chain& chain, Load& load, const std::string& path, bool is_file_name,
                   std::optional<int> position) {
   debug_spew("Reading '%s' from file '%s'\n", load.name.c_str(), path.c_str());
-  std::unique_ptr<Package> parsed =
-      parse_package_file(path, {ignore_requires, ignore_private_libs, ignore_requires_private});
+  std::unique_ptr<Package> parsed = parse_package_file(path, switches.loading);
   if (!parsed) {
     debug_spew("Failed to parse '%s'\n", path.c_str());
-    return finish(nullptr);
+    return end_load(nullptr);
   }
-  parsed->uninstalled = path.find("uninstalled.qx") != std::string::npos;
-  parsed->key = is_file_name ? package_key_for_file(load.name) : load.name;
-  parsed->path_position = position ? *position : package_path_position(parsed->key);
+  complete_loaded_package(*parsed, path, is_file_name ? package_key_for_file(load.name) : load.name,
+                          position);
   debug_spew("Path position of '%s' is %d\n", parsed->key.c_str(), parsed->path_position);
   debug_spew("Adding '%s' to list of known packages\n", parsed->key.c_str());
   std::size_t requirements = parsed->requires_specs.size() + parsed->requires_private_specs.size();
@@ -190,11 +185,11 @@ Step read_package(Chain& chain, Load& load, const std::string& path, bool is_fil
   chain.files.opened(load);
   load.stage = Load::Stage::public_requirements;
   load.next = 0;
-  return next_requirement(load);
+  return request_next_requirement(load);
 }
 
 // The package file of a package name, from the index.
-Step locate(Chain& chain, Load& load) {
+Step read_indexed_package(Chain& chain, Load& load) {
   int position = 0;
   if (const char* path = package_locations().lookup(load.name, position)) {
     load.path = path;
@@ -207,7 +202,7 @@ Step locate(Chain& chain, Load& load) {
         "to the QUARNIX_PATH environment variable\n",
         load.name.c_str(), load.name.c_str());
   }
-  return finish(nullptr);
+  return end_load(nullptr);
 }
 
 // Whether a search for the uninstalled variant of name could find it: only
@@ -216,18 +211,18 @@ Step locate(Chain& chain, Load& load) {
 bool uninstalled_variant_may_exist(const std::string& name) {
   if (want_debug_spew) return true;
   if (!any_uninstalled_name()) return false;
-  std::string variant = name + "-uninstalled";
+  std::string variant = uninstalled_variant_name(name);
   return find_loaded_package(variant) || package_locations().contains(variant);
 }
 
 // A file name whose file a load further up the chain is reading gives that
 // load's package, as a cache hit would; without this, a file that requires
 // itself by file name would be read forever.
-Step begin(Chain& chain, Load& load) {
-  if (Package* cached = find_loaded_package(load.name)) return finish(cached);
+Step start_load(Chain& chain, Load& load) {
+  if (Package* cached = find_loaded_package(load.name)) return end_load(cached);
   bool is_file_name = ends_in_dotqx(load.name);
   if (is_file_name) {
-    if (Package* loading = chain.files.find(chain.loads, load.name)) return finish(loading);
+    if (Package* loading = chain.files.find(chain.loads, load.name)) return end_load(loading);
   }
   debug_spew("Looking for package '%s'\n", load.name.c_str());
   if (is_file_name) {
@@ -235,32 +230,31 @@ Step begin(Chain& chain, Load& load) {
     load.path = load.name.c_str();
     return read_package(chain, load, load.name, true, std::nullopt);
   }
-  if (!disable_uninstalled && !name_ends_in_uninstalled(load.name) &&
-      uninstalled_variant_may_exist(load.name)) {
-    load.stage = Load::Stage::probing;
-    load.variant = std::make_unique<std::string>(load.name + "-uninstalled");
-    return request(*load.variant, false);
+  if (tries_uninstalled_variant(load.name) && uninstalled_variant_may_exist(load.name)) {
+    load.stage = Load::Stage::probing_variant;
+    load.variant = std::make_unique<std::string>(uninstalled_variant_name(load.name));
+    return wait_for_load(*load.variant, false);
   }
-  return locate(chain, load);
+  return read_indexed_package(chain, load);
 }
 
 // The preferred uninstalled variant, when the probe found one.
-Step after_probe(Chain& chain, Load& load, Package* variant) {
-  if (!variant) return locate(chain, load);
+Step after_variant_probe(Chain& chain, Load& load, Package* variant) {
+  if (!variant) return read_indexed_package(chain, load);
   debug_spew("Preferring uninstalled version of package '%s'\n", load.name.c_str());
-  return finish(variant);
+  return end_load(variant);
 }
 
 // Moves the innermost load on; loaded is what the load it waited for gave.
-Step advance(Chain& chain, Package* loaded) {
+Step resume_innermost_load(Chain& chain, Package* loaded) {
   Load& load = chain.loads.back();
   switch (load.stage) {
-    case Load::Stage::begin: return begin(chain, load);
-    case Load::Stage::probing: return after_probe(chain, load, loaded);
+    case Load::Stage::start: return start_load(chain, load);
+    case Load::Stage::probing_variant: return after_variant_probe(chain, load, loaded);
     case Load::Stage::public_requirements:
     case Load::Stage::private_requirements: return attach_requirement(load, loaded);
   }
-  return finish(nullptr);
+  return end_load(nullptr);
 }
 
 // Loads a package with everything it requires, depth first. The chain of
@@ -271,7 +265,7 @@ Package* internal_get_package(const std::string& name, bool warn) {
   chain.loads.emplace_back(name, warn);
   Package* loaded = nullptr;
   for (;;) {
-    Step step = advance(chain, loaded);
+    Step step = resume_innermost_load(chain, loaded);
     if (!step.ends) {
       // A cached package is what a load of it gives at once, before anything
       // else (a trace line included) happens.
@@ -313,8 +307,8 @@ void packages_foreach(const char* stem, std::size_t width) {
 }  // namespace
 
 void print_package_list() {
-  ignore_requires = true;
-  ignore_requires_private = true;
+  disable_requires();
+  disable_requires_private();
   std::size_t max_len = 0;
   package_locations().for_each(
       [&](const char* stem, const char*) { max_len_foreach(stem, max_len); });
@@ -332,4 +326,24 @@ std::string package_key_for_file(const std::string& file_name) {
 
 std::string requirement_not_found_message(const std::string& name, const std::string& key) {
   return "Package '" + name + "', required by '" + key + "', not found\n";
+}
+
+bool tries_uninstalled_variant(std::string_view name) {
+  return !switches.disable_uninstalled && !name_ends_in_uninstalled(name);
+}
+
+std::string uninstalled_variant_name(std::string_view name) {
+  return std::string(name) + "-uninstalled";
+}
+
+// A load of the variant reads its file unless that cannot be opened; then it
+// gives nothing and the request falls back to the name's own file.
+std::optional<IndexedFile> indexed_file_for_name(const std::string& name) {
+  if (tries_uninstalled_variant(name)) {
+    std::string variant = uninstalled_variant_name(name);
+    const char* path = package_locations().lookup(variant);
+    if (path && open_package_file(path).descriptor) return IndexedFile{path, std::move(variant)};
+  }
+  if (const char* path = package_locations().lookup(name)) return IndexedFile{path, name};
+  return std::nullopt;
 }

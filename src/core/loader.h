@@ -12,9 +12,13 @@
 // call stack.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
-struct Package;
+#include "package.h"
+#include "registry.h"
 
 // The loaded package, or null when it cannot be found (reported) or its
 // file cannot be read.
@@ -34,3 +38,61 @@ std::string requirement_not_found_message(const std::string& name, const std::st
 // Prints "KEY NAME - DESCRIPTION" for every indexed package that loads, the
 // names in one column one position after the longest stem.
 void print_package_list();
+
+// The rules of loading that the checker follows too, so that it reads a
+// file as a load would. The small ones are inline: a load runs them for
+// every package.
+
+// Whether a request for the package name name (not a file name) first tries
+// its uninstalled variant: unless QUARNIX_DISABLE_UNINSTALLED is set or the
+// name is such a variant itself.
+bool tries_uninstalled_variant(std::string_view name);
+
+// The name of the uninstalled variant of name: name followed by
+// "-uninstalled".
+std::string uninstalled_variant_name(std::string_view name);
+
+// A package file found through the index, and the key of the package read
+// from it.
+struct IndexedFile {
+  std::string path;
+  std::string key;
+};
+
+// The file that a request for the package name name reads when nothing is
+// loaded yet: its uninstalled variant's when the request tries the variant,
+// the variant is indexed and its file can be opened (a load of the variant
+// then gives a package, which is preferred); otherwise name's own. Nothing
+// when neither is indexed. Loads nothing.
+std::optional<IndexedFile> indexed_file_for_name(const std::string& name);
+
+// Sets on a package read from the file at path what loading sets: its key,
+// whether it is uninstalled (the path holds "uninstalled.qx"), and its
+// directory position: position when the index gave one, else the key's.
+inline void complete_loaded_package(Package& package, const std::string& path, std::string key,
+                                    std::optional<int> position) {
+  package.uninstalled = path.find("uninstalled.qx") != std::string::npos;
+  package.key = std::move(key);
+  package.path_position = position ? *position : package_path_position(package.key);
+}
+
+// Links required, the package loaded for the requirement entry of package,
+// as loading links them, one entry at a time in field order, public entries
+// (is_public) before private ones: the entry goes into requirements_by_name
+// under its name (so the last entry of a name wins), the package onto
+// requires_ for a public entry, else onto private_packages.
+inline void link_requirement(Package& package, const Requirement& entry, bool is_public,
+                             Package* required, std::vector<Package*>& private_packages) {
+  package.requirements_by_name[entry.name] = &entry;
+  (is_public ? package.requires_ : private_packages).push_back(required);
+}
+
+// After the last entry: requires_private becomes the private packages in
+// field order followed by every package of requires_. Until then it stays as
+// it was, empty for a package being loaded, which is what walks over a
+// requirement cycle meet.
+inline void finish_requirement_lists(Package& package, std::vector<Package*> private_packages) {
+  private_packages.insert(private_packages.end(), package.requires_.begin(),
+                          package.requires_.end());
+  package.requires_private = std::move(private_packages);
+}

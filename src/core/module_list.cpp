@@ -6,6 +6,7 @@
 #include "byte_search.h"
 #include "diagnostics.h"
 #include "line_reader.h"
+#include "parse_buffers.h"
 #include "substitution.h"
 
 namespace {
@@ -76,8 +77,8 @@ void parse_entry(std::string_view piece, Requirement& entry, const std::string& 
   std::size_t name_start = skip_while(piece, 0, is_entry_separator);
   std::size_t name_end = find_space(piece, name_start);
   if (name_start == name_end) {
-    fatal(FatalChannel::verbose_error, "Empty package name in Requires or Conflicts in file '%s'\n",
-          path.c_str());
+    fatal(FatalKind::bad_requirement_list, FatalChannel::verbose_error,
+          "Empty package name in Requires or Conflicts in file '%s'\n", path.c_str());
   }
   entry.name = piece.substr(name_start, name_end - name_start);
   std::size_t op_start = skip_while(piece, name_end, is_entry_separator);
@@ -86,7 +87,7 @@ void parse_entry(std::string_view piece, Requirement& entry, const std::string& 
   if (!op.empty()) {
     std::optional<Comparison> comparison = operator_comparison(op);
     if (!comparison) {
-      fatal(FatalChannel::verbose_error,
+      fatal(FatalKind::bad_requirement_list, FatalChannel::verbose_error,
             "Unknown version comparison operator '%s' after package name '%s' in file '%s'\n",
             std::string(op).c_str(), entry.name.c_str(), path.c_str());
     }
@@ -95,7 +96,7 @@ void parse_entry(std::string_view piece, Requirement& entry, const std::string& 
   std::size_t version_start = skip_while(piece, op_end, is_space_byte);
   std::size_t version_end = find_separator(piece, version_start);
   if (entry.comparison != CMP_ANY && version_start == version_end) {
-    fatal(FatalChannel::verbose_error,
+    fatal(FatalKind::bad_requirement_list, FatalChannel::verbose_error,
           "Comparison operator but no version after package name '%s' in file '%s'\n",
           entry.name.c_str(), path.c_str());
   }
@@ -150,8 +151,8 @@ std::vector<std::string> split_module_list(std::string_view text) {
 
 std::vector<Requirement> parse_module_list(Package* owner, std::string_view text,
                                            const std::string& path) {
-  // The pieces are views used at once; the buffer keeps its storage.
-  static std::vector<std::string_view> pieces;
+  // The pieces are views used at once.
+  std::vector<std::string_view>& pieces = parse_buffers.pieces;
   split_into_views(text, pieces);
   std::vector<Requirement> entries;
   entries.reserve(pieces.size());
@@ -165,11 +166,10 @@ std::vector<Requirement> parse_module_list(Package* owner, std::string_view text
 
 namespace {
 
-// The field's list; the entries copy what they keep, so one buffer serves
-// every value.
+// The field's list; the entries copy what they keep.
 std::vector<Requirement> parse_list_field(Package& package, std::string_view raw,
                                           const std::string& path) {
-  static std::string value;
+  std::string& value = parse_buffers.value;
   trim_and_sub_into(package, raw, path, value);
   return parse_module_list(&package, value, path);
 }
@@ -186,7 +186,8 @@ void parse_requires_private(Package& package, std::string_view raw, const std::s
 
 void parse_conflicts(Package& package, std::string_view raw, const std::string& path) {
   if (!package.conflicts.empty()) {
-    fatal(FatalChannel::verbose_error, "Conflicts field occurs twice in '%s'\n", path.c_str());
+    fatal(FatalKind::repeated_field, FatalChannel::verbose_error,
+          "Conflicts field occurs twice in '%s'\n", path.c_str());
   }
   package.conflicts = parse_list_field(package, raw, path);
 }

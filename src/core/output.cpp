@@ -64,6 +64,12 @@ void output_printf(const char* format, ...) {
   va_end(args);
 }
 
+void output_write(std::string_view text) {
+  if (fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+    note_error(standard_output_error, errno);
+  }
+}
+
 void note_output_failure(FILE* stream) {
   if (stream == stdout) note_error(standard_output_error, errno);
 }

@@ -9,11 +9,16 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform.h"
 
 // printf to standard output; a failure is remembered.
 void output_printf(const char* format, ...) G_GNUC_PRINTF(1, 2);
+
+// The bytes of text, NUL bytes included, to standard output; a failure is
+// remembered.
+void output_write(std::string_view text);
 
 // For writers that do not go through output_printf: records errno as the
 // reason of a write to stream that just failed, when stream is standard

@@ -11,6 +11,7 @@
 #include "flag_fields.h"
 #include "line_reader.h"
 #include "module_list.h"
+#include "parse_buffers.h"
 #include "platform.h"
 #include "substitution.h"
 
@@ -56,14 +57,14 @@ std::size_t skip_spaces(std::string_view text, std::size_t i) {
 }
 
 void parse_field_line(Package& package, std::string_view keyword, std::string_view raw,
-                      const std::string& path, ParseSwitches switches) {
+                      const std::string& path, ParseSwitches skip) {
   const Keyword* entry = find_keyword(keyword);
   SkippedBy skipped_by = entry ? entry->skipped_by : SkippedBy::nothing;
-  if ((skipped_by == SkippedBy::ignore_requires && switches.ignore_requires) ||
-      (skipped_by == SkippedBy::ignore_requires_private && switches.ignore_requires_private)) {
+  if ((skipped_by == SkippedBy::ignore_requires && skip.ignore_requires) ||
+      (skipped_by == SkippedBy::ignore_requires_private && skip.ignore_requires_private)) {
     return;
   }
-  if (!entry || (skipped_by == SkippedBy::ignore_private_libs && switches.ignore_private_libs)) {
+  if (!entry || (skipped_by == SkippedBy::ignore_private_libs && skip.ignore_private_libs)) {
     debug_spew("Unknown keyword '%.*s' in '%s'\n", static_cast<int>(keyword.size()),
                keyword.data(), path.c_str());
     return;
@@ -75,11 +76,12 @@ void parse_variable_line(Package& package, std::string_view name, std::string_vi
                          const std::string& path) {
   if (!package.variables) package.variables = std::make_unique<StringTable>();
   if (package.variables->contains(name)) {
-    fatal(FatalChannel::verbose_error, "Duplicate definition of variable '%s' in '%s'\n",
-          std::string(name).c_str(), path.c_str());
+    fatal(FatalKind::duplicate_variable, FatalChannel::verbose_error,
+          "Duplicate definition of variable '%s' in '%s'\n", std::string(name).c_str(),
+          path.c_str());
   }
-  // The value is copied into the table; the buffer keeps its storage.
-  static std::string value;
+  // The value is copied into the table.
+  std::string& value = parse_buffers.value;
   trim_and_sub_into(package, raw, path, value);
   debug_spew(" Variable declaration, '%.*s' has value '%s'\n", static_cast<int>(name.size()),
              name.data(), value.c_str());
@@ -89,7 +91,8 @@ void parse_variable_line(Package& package, std::string_view name, std::string_vi
 void set_text_field(std::optional<std::string>& field, const char* field_name, Package& package,
                     std::string_view raw, const std::string& path) {
   if (field) {
-    fatal(FatalChannel::verbose_error, "%s field occurs twice in '%s'\n", field_name, path.c_str());
+    fatal(FatalKind::repeated_field, FatalChannel::verbose_error, "%s field occurs twice in '%s'\n",
+          field_name, path.c_str());
   }
   field = trim_and_sub(package, raw, path);
 }
@@ -97,8 +100,8 @@ void set_text_field(std::optional<std::string>& field, const char* field_name, P
 // g_path_get_dirname of path. It depends only on the part of the path up to
 // its last '/', so the files of one directory share one call.
 std::string directory_of(const std::string& path) {
-  static std::string last_prefix;
-  static std::optional<std::string> last_directory;
+  std::optional<std::string>& last_directory = parse_buffers.directory;
+  std::string& last_prefix = parse_buffers.directory_prefix;
   std::size_t slash = path.rfind('/');
   std::string_view prefix(path.data(), slash == std::string::npos ? 0 : slash + 1);
   if (!last_directory || prefix != last_prefix) {
@@ -156,13 +159,13 @@ std::vector<std::string_view> field_keyword_names() {
 }
 
 void parse_line(Package& package, std::string_view line, const std::string& path,
-                ParseSwitches switches) {
+                ParseSwitches skip) {
   if (want_debug_spew) {
     debug_spew("  line>%.*s\n", static_cast<int>(line.size()), line.data());
   }
   LineParts parts = split_line(line);
   if (parts.kind == LineKind::field) {
-    parse_field_line(package, parts.keyword, parts.value, path, switches);
+    parse_field_line(package, parts.keyword, parts.value, path, skip);
   } else if (parts.kind == LineKind::variable) {
     parse_variable_line(package, parts.keyword, parts.value, path);
   }
@@ -189,7 +192,7 @@ OpenPackageFile open_package_file(const std::string& path) {
   return file;
 }
 
-std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitches switches) {
+std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitches skip) {
   OpenPackageFile file = open_package_file(path);
   if (!file.descriptor) {
     verbose_error("Failed to open '%s': %s\n", path.c_str(), g_strerror(errno));
@@ -199,13 +202,12 @@ std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitch
   std::unique_ptr<Package> package = new_package_for_file(path);
 
   ByteSource source(file.descriptor.get());
-  // One line buffer for every file, so that it keeps its storage.
-  static std::string line;
+  std::string& line = parse_buffers.line;
   bool any_line = false;
   while (file.readable && read_one_line(source, line)) {
     any_line = true;
     // The line is read as a C string: a NUL byte hides the rest of it.
-    parse_line(*package, line.c_str(), path, switches);
+    parse_line(*package, line.c_str(), path, skip);
   }
   if (!any_line) verbose_error("Package file '%s' appears to be empty\n", path.c_str());
   return package;

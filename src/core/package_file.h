@@ -13,13 +13,7 @@
 
 #include "package.h"
 #include "platform.h"
-
-// Which optional fields are skipped while a file is read.
-struct ParseSwitches {
-  bool ignore_requires = false;         // Requires lines are skipped silently
-  bool ignore_private_libs = true;      // Libs.private counts as an unknown keyword
-  bool ignore_requires_private = true;  // Requires.private lines are skipped silently
-};
+#include "switches.h"
 
 // What a logical line is, decided by the byte after its keyword (and any
 // blanks): ':' makes a field line, '=' a variable definition.
@@ -54,11 +48,11 @@ OpenPackageFile open_package_file(const std::string& path);
 
 // Reads the package file at path. Returns null when it cannot be opened
 // (after reporting why); an empty file is reported and gives an empty package.
-std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitches switches);
+std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitches skip);
 
 // Processes one logical line of the file at path.
 void parse_line(Package& package, std::string_view line, const std::string& path,
-                ParseSwitches switches);
+                ParseSwitches skip);
 
 // The plain text fields; each may occur once per file.
 void parse_name(Package& package, std::string_view raw, const std::string& path);

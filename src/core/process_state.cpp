@@ -2,6 +2,7 @@
 
 #include "diagnostics.h"
 #include "output.h"
+#include "parse_buffers.h"
 #include "registry.h"
 #include "search_path.h"
 #include "switches.h"
@@ -16,4 +17,5 @@ void reset_process_state() {
   reset_registry_state();
   reset_output_state();
   reset_verify_state();
+  reset_parse_buffers();
 }

@@ -8,5 +8,6 @@
 // the loading switches, the diagnostics channels and fatal handler, the
 // search directories, the global variables, the index and the cache of
 // loaded packages, the system directories verification read from the
-// environment, and a remembered failure of standard output.
+// environment, a remembered failure of standard output, and the package
+// file reader's buffers.
 void reset_process_state();

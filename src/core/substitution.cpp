@@ -10,8 +10,8 @@ std::string_view lookup_or_die(const Package& package, std::string_view name,
                                const std::string& path) {
   std::optional<std::string_view> value = find_package_var(package, name);
   if (!value) {
-    fatal(FatalChannel::verbose_error, "Variable '%s' not defined in '%s'\n",
-          std::string(name).c_str(), path.c_str());
+    fatal(FatalKind::undefined_variable, FatalChannel::verbose_error,
+          "Variable '%s' not defined in '%s'\n", std::string(name).c_str(), path.c_str());
   }
   return *value;
 }

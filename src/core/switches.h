@@ -1,24 +1,34 @@
-// The loading switches: which optional fields of a package file are read.
-// The package loader hands their current values to the parser for every file.
+// The process-wide switches of loading and flag assembly, each with its
+// start value written once, here. The front end settles them at start-up;
+// the package loader hands the parse switches to the parser for every file,
+// so a change affects only the files parsed afterwards.
 #pragma once
 
 #include <optional>
 #include <string>
 
-extern bool ignore_requires;          // skip Requires lines (initially false)
-extern bool ignore_private_libs;      // skip Libs.private lines (initially true)
-extern bool ignore_requires_private;  // skip Requires.private lines (initially true)
+// Which optional fields of a package file are read.
+struct ParseSwitches {
+  bool ignore_requires = false;         // Requires lines are skipped silently
+  bool ignore_private_libs = true;      // Libs.private counts as an unknown keyword
+  bool ignore_requires_private = true;  // Requires.private lines are skipped silently
+};
 
-// When set, a package's "-uninstalled" variant is not preferred.
-extern bool disable_uninstalled;
+struct Switches {
+  ParseSwitches loading;
+  // When set, a package's "-uninstalled" variant is not preferred.
+  bool disable_uninstalled = false;
+  // The sysroot put in front of -I and -L directories; present whenever
+  // QUARNIX_SYSROOT_DIR is set, even to an empty text.
+  std::optional<std::string> qxsysrootdir;
+};
 
-// The sysroot put in front of -I and -L directories; present whenever
-// QUARNIX_SYSROOT_DIR is set, even to an empty text.
-extern std::optional<std::string> qxsysrootdir;
+extern Switches switches;
 
 // Puts every switch back to its start value.
 void reset_switches_state();
 
+// Set one loading switch each.
 void enable_private_libs();
 void disable_private_libs();
 void enable_requires();

@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "build_config.h"
+#include "closure.h"
 #include "diagnostics.h"
-#include "flags.h"
 #include "package.h"
 #include "platform.h"
 #include "version.h"
@@ -20,7 +20,7 @@ const char* or_null_text(const std::optional<std::string>& text) {
   return text ? text->c_str() : "(null)";
 }
 
-void check_required_fields(const Package& package) {
+void verify_required_fields(const Package& package) {
   if (package.key.empty()) {
     fatal(FatalChannel::standard_error,
           "Internal quarnix error, package with no key, please file a bug report\n");
@@ -45,13 +45,9 @@ bool satisfies(Comparison comparison, const std::optional<std::string>& found,
 }
 
 void check_requirement_versions(const Package& package) {
-  for (const Package* required : package.requires_private) {
-    auto entry = package.requirements_by_name.find(required->key);
-    if (entry == package.requirements_by_name.end()) continue;
-    if (auto message = version_mismatch_message(package, *required, *entry->second)) {
-      fatal(FatalChannel::verbose_error, "%s", message->c_str());
-    }
-  }
+  for_each_version_mismatch(package, [](const Requirement&, const std::string& message) {
+    fatal(FatalChannel::verbose_error, "%s", message.c_str());
+  });
 }
 
 bool conflicts_with(const Requirement& conflict, const Package& candidate) {
@@ -238,7 +234,7 @@ void check_conflicts_literal(Package& package) {
 void reset_verify_state() { system_dirs_read.reset(); }
 
 void verify_package(Package& package) {
-  check_required_fields(package);
+  verify_required_fields(package);
   check_requirement_versions(package);
   check_conflicts(package);
   strip_system_flags(package);

@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-struct Flag;
-struct Package;
-struct Requirement;
+#include "package.h"
 
 // Checks the package, then strips its system include and library flags.
 // Returns only when every check passed. The system directories are read
@@ -47,6 +45,22 @@ bool is_removed_system_flag(const Flag& flag);
 // ..."), with the hint naming its URL; nothing when the version fits.
 std::optional<std::string> version_mismatch_message(const Package& package, const Package& required,
                                                     const Requirement& wanted);
+
+// Calls report(entry, message) for each package of package.requires_private,
+// in list order, whose version does not stand in the relation that the entry
+// under its key in requirements_by_name writes (a package without such an
+// entry is not checked), message being version_mismatch_message's.
+template <typename Report>
+void for_each_version_mismatch(const Package& package, Report&& report) {
+  for (const Package* required : package.requires_private) {
+    auto entry = package.requirements_by_name.find(required->key);
+    if (entry == package.requirements_by_name.end()) continue;
+    if (std::optional<std::string> message =
+            version_mismatch_message(package, *required, *entry->second)) {
+      report(*entry->second, *message);
+    }
+  }
+}
 
 // The message that ends verification when candidate is what conflict names
 // ("Version V of KEY creates a conflict. ..."); nothing when it is not.

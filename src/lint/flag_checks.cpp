@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <span>
 
-#include "requirements.h"
+#include "closure.h"
 #include "switches.h"
 #include "verify.h"
 
@@ -31,7 +31,7 @@ std::string flag_argument(const Flag& flag) {
 // The directory of an -I or -L flag as quarnix prints it: behind the
 // sysroot, when one is set.
 std::string flag_directory(const Flag& flag) {
-  return qxsysrootdir.value_or("") + flag_argument(flag);
+  return switches.qxsysrootdir.value_or("") + flag_argument(flag);
 }
 
 bool starts_with_any(const std::string& text, std::initializer_list<std::string_view> prefixes) {
@@ -108,7 +108,7 @@ void check_directories(const std::vector<ReadLine>& lines, const Package& packag
 // quarnix drops.
 std::vector<std::string> link_dirs(Package& package) {
   std::vector<std::string> dirs;
-  for (const Package* member : requirement_closure(package)) {
+  for (const Package* member : closure_each_package_once(package, true)) {
     for (const Flag& flag : member->libs) {
       if (flag.kind == LIBS_L && !is_removed_system_flag(flag))
         dirs.push_back(flag_directory(flag));

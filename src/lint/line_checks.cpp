@@ -59,11 +59,15 @@ struct Definition {
 }  // namespace
 
 Check fatal_check(const ReadLine& line) {
-  const std::string& message = *line.fatal_message;
-  if (message.starts_with("Variable '")) return Check::undefined_variable;
-  if (line.parts.kind == LineKind::variable) return Check::duplicate_variable;
-  if (message.find(" field occurs twice in '") != std::string::npos) return Check::repeated_field;
-  return is_flag_field_line(line) ? Check::bad_flag_field : Check::bad_requirement_list;
+  switch (line.fatal_kind) {
+    case FatalKind::undefined_variable: return Check::undefined_variable;
+    case FatalKind::duplicate_variable: return Check::duplicate_variable;
+    case FatalKind::repeated_field: return Check::repeated_field;
+    case FatalKind::bad_flag_field: return Check::bad_flag_field;
+    case FatalKind::bad_requirement_list:
+    case FatalKind::other: break;
+  }
+  return Check::bad_requirement_list;
 }
 
 void check_lines(const std::vector<ReadLine>& lines, FindingList& out) {
@@ -71,8 +75,8 @@ void check_lines(const std::vector<ReadLine>& lines, FindingList& out) {
   for (const ReadLine& line : lines) check_line(line, last, out);
 }
 
-void check_required_fields(const std::vector<ReadLine>& lines, const Package& package,
-                           FindingList& out) {
+void check_missing_fields(const std::vector<ReadLine>& lines, const Package& package,
+                          FindingList& out) {
   struct RequiredField {
     const char* keyword;
     const std::optional<std::string>& value;

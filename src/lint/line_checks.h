@@ -29,8 +29,8 @@ void check_lines(const std::vector<ReadLine>& lines, FindingList& out);
 
 // Name, Version and Description, each reported at line 0 when no line
 // gives it; a line that gives it but failed has its own finding already.
-void check_required_fields(const std::vector<ReadLine>& lines, const Package& package,
-                           FindingList& out);
+void check_missing_fields(const std::vector<ReadLine>& lines, const Package& package,
+                          FindingList& out);
 
 // Variables that no later field or variable definition of the file refers
 // to, and those that a global variable of the same name hides.

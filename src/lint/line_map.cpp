@@ -2,22 +2,14 @@
 
 #include <algorithm>
 
-namespace {
-
-bool is_line_end(char c) { return c == '\n' || c == '\r'; }
-
-bool pairs_with(char line_end, char next) {
-  return (line_end == '\r' && next == '\n') || (line_end == '\n' && next == '\r');
-}
-
-}  // namespace
+#include "line_reader.h"
 
 LineMap::LineMap(std::string_view bytes) : line_starts_{0} {
   std::size_t i = 0;
   while (i < bytes.size()) {
     char c = bytes[i++];
-    if (!is_line_end(c)) continue;
-    if (i < bytes.size() && pairs_with(c, bytes[i])) ++i;
+    if (!is_line_end_byte(c)) continue;
+    if (i < bytes.size() && completes_line_end(c, bytes[i])) ++i;
     line_starts_.push_back(i);
   }
 }

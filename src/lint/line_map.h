@@ -1,6 +1,6 @@
-// Physical line numbers of a package file's bytes, counted the way the line
-// reader ends lines: a line feed or a carriage return ends a line, and CR LF
-// or LF CR together count as one line end.
+// Physical line numbers of a package file's bytes, counted with the line
+// reader's own rule of line ends (line_reader.h): a line feed or a carriage
+// return ends a line, and CR LF or LF CR together count as one line end.
 #pragma once
 
 #include <cstddef>

@@ -41,6 +41,7 @@ ReadLine read_line(Package& package, const char* text, const std::string& path, 
     parse_line(package, text, path, every_field);
   } catch (const FatalError& error) {
     line.fatal_message = without_line_end(error.what());
+    line.fatal_kind = error.kind();
   }
   line.cflags_end = package.cflags.size();
   line.libs_end = package.libs.size();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
 #include "package.h"
 #include "package_file.h"
 
@@ -24,8 +25,10 @@ struct ReadLine {
   int number = 0;  // the physical line where the logical line starts
   OwnedLineParts parts;
   // The tool's message, without its line end, when the line met a fatal
-  // condition; the line then changed nothing in the package.
+  // condition, and the condition's kind; the line then changed nothing in
+  // the package.
   std::optional<std::string> fatal_message;
+  FatalKind fatal_kind = FatalKind::other;
   // The flags the line added: package.cflags and package.libs from begin to end.
   std::size_t cflags_begin = 0;
   std::size_t cflags_end = 0;

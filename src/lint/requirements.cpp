@@ -5,6 +5,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "closure.h"
 #include "diagnostics.h"
 #include "loader.h"
 #include "registry.h"
@@ -47,27 +48,27 @@ Package* load_entry(const Package& package, const Requirement& entry, int line, 
   return nullptr;
 }
 
-void load_entries(Package& package, const std::vector<Requirement>& entries, int line,
-                  std::vector<Loaded>& loaded, FindingList& out) {
+void load_entries(Package& package, const std::vector<Requirement>& entries, bool is_public,
+                  int line, std::vector<Package*>& private_packages, std::vector<Loaded>& loaded,
+                  FindingList& out) {
   for (const Requirement& entry : entries) {
     Package* required = load_entry(package, entry, line, out);
     if (!required) continue;
-    package.requirements_by_name[entry.name] = &entry;
+    link_requirement(package, entry, is_public, required, private_packages);
     loaded.push_back({&entry, required, line});
   }
 }
 
-// Public entries first, then private ones, as the loader links them.
+// Public entries first, then private ones, as the loader links them; an
+// entry that does not load is left out.
 std::vector<Loaded> load_requirements(Package& package, const FieldLines& lines, FindingList& out) {
   std::vector<Loaded> loaded;
-  load_entries(package, package.requires_specs, lines.requires_line, loaded, out);
-  std::size_t public_count = loaded.size();
-  load_entries(package, package.requires_private_specs, lines.requires_private_line, loaded, out);
-  for (std::size_t i = 0; i < loaded.size(); ++i) {
-    (i < public_count ? package.requires_ : package.requires_private).push_back(loaded[i].package);
-  }
-  package.requires_private.insert(package.requires_private.end(), package.requires_.begin(),
-                                  package.requires_.end());
+  std::vector<Package*> private_packages;
+  load_entries(package, package.requires_specs, true, lines.requires_line, private_packages,
+               loaded, out);
+  load_entries(package, package.requires_private_specs, false, lines.requires_private_line,
+               private_packages, loaded, out);
+  finish_requirement_lists(package, std::move(private_packages));
   return loaded;
 }
 
@@ -78,21 +79,17 @@ bool is_public_entry(const Package& package, const Requirement* entry) {
 
 void check_versions(const Package& package, const FieldLines& lines, FindingList& out) {
   std::set<const Requirement*> reported;
-  for (const Package* required : package.requires_private) {
-    auto entry = package.requirements_by_name.find(required->key);
-    if (entry == package.requirements_by_name.end()) continue;
-    auto message = version_mismatch_message(package, *required, *entry->second);
-    if (!message || !reported.insert(entry->second).second) continue;
-    int line =
-        is_public_entry(package, entry->second) ? lines.requires_line : lines.requires_private_line;
-    out.add(line, Check::version_mismatch, without_line_end(*message));
-  }
+  for_each_version_mismatch(package, [&](const Requirement& entry, const std::string& message) {
+    if (!reported.insert(&entry).second) return;
+    int line = is_public_entry(package, &entry) ? lines.requires_line : lines.requires_private_line;
+    out.add(line, Check::version_mismatch, without_line_end(message));
+  });
 }
 
-void check_conflicts(Package& package, const FieldLines& lines, FindingList& out) {
+void report_conflicts(Package& package, const FieldLines& lines, FindingList& out) {
   if (package.conflicts.empty()) return;
   std::set<std::pair<const Requirement*, std::string>> reported;
-  for (const Package* candidate : requirement_closure(package)) {
+  for (const Package* candidate : closure_each_package_once(package, true)) {
     for (const Requirement& conflict : package.conflicts) {
       auto message = conflict_message(conflict, *candidate);
       if (!message || !reported.insert({&conflict, candidate->key}).second) continue;
@@ -163,27 +160,12 @@ void check_required_twice(const Package& package, const FieldLines& lines, Findi
 
 }  // namespace
 
-std::vector<Package*> requirement_closure(Package& package) {
-  std::set<Package*> seen;
-  std::vector<Package*> order;
-  std::vector<Package*> pending{&package};  // a stack; the next package to visit on top
-  while (!pending.empty()) {
-    Package* current = pending.back();
-    pending.pop_back();
-    if (!seen.insert(current).second) continue;
-    order.push_back(current);
-    const std::vector<Package*>& required = current->requires_private;
-    pending.insert(pending.end(), required.rbegin(), required.rend());
-  }
-  return order;
-}
-
 void check_requirements(const std::vector<ReadLine>& lines, Package& package,
                         const std::string& path, FindingList& out) {
   FieldLines field_line = field_lines(lines);
   std::vector<Loaded> loaded = load_requirements(package, field_line, out);
   check_versions(package, field_line, out);
-  check_conflicts(package, field_line, out);
+  report_conflicts(package, field_line, out);
   check_cycles(package, loaded, path, out);
   check_required_twice(package, field_line, out);
 }

@@ -13,12 +13,6 @@
 #include "reader.h"
 #include "package.h"
 
-// The package and everything it requires, private requirements included,
-// each once, in the order of their first place in the dependency walk.
-// Unlike that walk it expands each package once, so its cost stays linear
-// where many paths lead to the same packages.
-std::vector<Package*> requirement_closure(Package& package);
-
 // package is cached under its key already, as the loader caches a package
 // before its requirements; path is its file. Fills the package's
 // requirement lists with the packages that loaded.

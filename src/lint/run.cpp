@@ -14,7 +14,6 @@
 #include "requirements.h"
 #include "loader.h"
 #include "output.h"
-#include "platform.h"
 #include "process_state.h"
 #include "registry.h"
 #include "switches.h"
@@ -51,19 +50,12 @@ std::string key_for_path(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash);
 }
 
-bool can_open(const char* path) { return FileHandle(fopen(path, "r")) != nullptr; }
-
-// A package name as quarnix finds it: its uninstalled variant when that is
-// indexed and can be read (unless QUARNIX_DISABLE_UNINSTALLED), else the
-// indexed file.
+// A package name as quarnix finds it: its uninstalled variant when a load
+// would prefer that, else the indexed file.
 std::optional<LintTarget> find_named(const std::string& name) {
-  if (!disable_uninstalled && !name_ends_in_uninstalled(name)) {
-    std::string variant = name + "-uninstalled";
-    const char* path = package_locations().lookup(variant);
-    if (path && can_open(path)) return LintTarget{path, variant};
-  }
-  if (const char* path = package_locations().lookup(name)) return LintTarget{path, name};
-  return std::nullopt;
+  std::optional<IndexedFile> found = indexed_file_for_name(name);
+  if (!found) return std::nullopt;
+  return LintTarget{std::move(found->path), std::move(found->key)};
 }
 
 std::vector<LintTarget> indexed_targets() {
@@ -95,13 +87,6 @@ std::vector<LintTarget> resolve_targets(const LintOptions& options, std::vector<
   return targets;
 }
 
-// Sets what the loader sets on a package read from a file.
-void complete_package(Package& package, const LintTarget& target) {
-  package.key = target.key;
-  package.uninstalled = target.path.find("uninstalled.qx") != std::string::npos;
-  package.path_position = package_path_position(target.key);
-}
-
 bool any_error(const std::vector<Finding>& findings) {
   return std::any_of(findings.begin(), findings.end(), [](const Finding& finding) {
     return check_info(finding.check).severity == Severity::error;
@@ -121,10 +106,10 @@ void lint_target(const LintTarget& target, LinkerDirs& linker_dirs, std::vector<
   if (!file.package) {
     out.add(0, Check::unreadable_file, file.open_error);
   } else {
-    complete_package(*file.package, target);
+    complete_loaded_package(*file.package, target.path, target.key, std::nullopt);
     check_lines(file.lines, out);
     check_flags(file.lines, *file.package, out);
-    check_required_fields(file.lines, *file.package, out);
+    check_missing_fields(file.lines, *file.package, out);
     Package* package = cache_package(std::move(file.package));
     check_requirements(file.lines, *package, target.path, out);
     check_libraries(file.lines, *package, linker_dirs, out);
@@ -137,7 +122,7 @@ void lint_target(const LintTarget& target, LinkerDirs& linker_dirs, std::vector<
 void write_report(const std::vector<Finding>& findings, OutputFormat format) {
   std::string report =
       format == OutputFormat::json ? findings_as_json(findings) : findings_as_text(findings);
-  if (fwrite(report.data(), 1, report.size(), stdout) != report.size()) note_output_failure(stdout);
+  output_write(report);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "build_config.h"
 #include "diagnostics.h"
 #include "environment.h"
+#include "output.h"
 #include "package.h"
 #include "platform.h"
 #include "process_state.h"
@@ -19,26 +20,7 @@
 #include "variables.h"
 #include "version.h"
 
-gboolean want_silence_errors = FALSE;
-gboolean want_short_errors = FALSE;
-gboolean want_static_lib_list = FALSE;
-int output_opt_set = 0;
-std::uint8_t pkg_flags = 0;
-int want_my_version = 0;
-int want_version = 0;
-std::optional<std::string> variable_name;
-int want_exists = 0;
-int version_opt_set = 0;
-std::optional<std::string> required_atleast_version;
-std::optional<std::string> required_exact_version;
-std::optional<std::string> required_max_version;
-int want_variable_list = 0;
-int want_uninstalled = 0;
-int want_list = 0;
-int want_provides = 0;
-int want_requires = 0;
-int want_requires_private = 0;
-std::optional<std::string> required_quarnix_version;
+CommandLineSwitches cli;
 
 namespace {
 
@@ -49,6 +31,14 @@ gchar* quarnix_version_arg = nullptr;
 // callback; it is rethrown once GLib's parser has returned, so that no
 // exception crosses GLib's frames.
 std::exception_ptr pending_fatal;
+
+// Every front-end switch back to its start value, and nothing left over
+// from a parse that stopped half way.
+void reset_cli_state() {
+  cli = {};
+  g_free(std::exchange(quarnix_version_arg, nullptr));
+  pending_fatal = nullptr;
+}
 
 // An output option: a callback entry, with a required argument when arg
 // describes one.
@@ -81,7 +71,7 @@ constexpr FlagsOption flags_options[] = {
     {"--cflags-only-other", CFLAGS_OTHER},
 };
 
-// The FlagKind bits an option adds to pkg_flags; 0 for other options.
+// The FlagKind bits an option adds to cli.pkg_flags; 0 for other options.
 std::uint8_t flags_option_bits(const char* option) {
   for (const FlagsOption& flags_option : flags_options) {
     if (std::strcmp(option, flags_option.name) == 0) return flags_option.bits;
@@ -98,16 +88,16 @@ bool is_version_option(const char* option) {
 
 // Whether option may follow the output options accepted so far.
 bool compatible_with_accepted(const char* option) {
-  if (pkg_flags != 0 && flags_option_bits(option) != 0) return true;
-  if (want_requires && is(option, "--print-requires-private")) return true;
-  if (want_requires_private && is(option, "--print-requires")) return true;
-  return want_exists && !version_opt_set && is_version_option(option);
+  if (cli.pkg_flags != 0 && flags_option_bits(option) != 0) return true;
+  if (cli.want_requires && is(option, "--print-requires-private")) return true;
+  if (cli.want_requires_private && is(option, "--print-requires")) return true;
+  return cli.want_exists && !cli.version_opt_set && is_version_option(option);
 }
 
 void record_version_option(std::optional<std::string>& required, const gchar* value) {
   required = value;
-  want_exists = 1;
-  version_opt_set = 1;
+  cli.want_exists = 1;
+  cli.version_opt_set = 1;
 }
 
 // Output options that only set their switch.
@@ -117,28 +107,28 @@ struct SwitchOption {
 };
 
 const SwitchOption switch_options[] = {
-    {"--version", &want_my_version},
-    {"--modversion", &want_version},
-    {"--exists", &want_exists},
-    {"--print-variables", &want_variable_list},
-    {"--uninstalled", &want_uninstalled},
-    {"--list-all", &want_list},
-    {"--print-provides", &want_provides},
-    {"--print-requires", &want_requires},
-    {"--print-requires-private", &want_requires_private},
+    {"--version", &cli.want_my_version},
+    {"--modversion", &cli.want_version},
+    {"--exists", &cli.want_exists},
+    {"--print-variables", &cli.want_variable_list},
+    {"--uninstalled", &cli.want_uninstalled},
+    {"--list-all", &cli.want_list},
+    {"--print-provides", &cli.want_provides},
+    {"--print-requires", &cli.want_requires},
+    {"--print-requires-private", &cli.want_requires_private},
 };
 
 void record_output_option(const char* option, const gchar* value) {
   if (std::uint8_t bits = flags_option_bits(option)) {
-    pkg_flags |= bits;
+    cli.pkg_flags |= bits;
   } else if (is(option, "--variable")) {
-    variable_name = value;
+    cli.variable_name = value;
   } else if (is(option, "--atleast-version")) {
-    record_version_option(required_atleast_version, value);
+    record_version_option(cli.required_atleast_version, value);
   } else if (is(option, "--exact-version")) {
-    record_version_option(required_exact_version, value);
+    record_version_option(cli.required_exact_version, value);
   } else if (is(option, "--max-version")) {
-    record_version_option(required_max_version, value);
+    record_version_option(cli.required_max_version, value);
   } else {
     for (const SwitchOption& switch_option : switch_options) {
       if (is(option, switch_option.name)) *switch_option.want = 1;
@@ -167,7 +157,7 @@ std::optional<std::string> parse_command_line(int argc, char** argv) {
     return std::nullopt;
   }
   if (quarnix_version_arg) {
-    required_quarnix_version = quarnix_version_arg;
+    cli.required_quarnix_version = quarnix_version_arg;
     g_free(quarnix_version_arg);
     quarnix_version_arg = nullptr;
   }
@@ -183,7 +173,7 @@ std::optional<std::string> parse_command_line(int argc, char** argv) {
 }
 
 void apply_error_policy() {
-  if (want_exists) {
+  if (cli.want_exists) {
     debug_spew(
         "Error printing disabled by default due to use of output options --exists, "
         "--atleast/exact/max-version or no output option at all. Value of --print-errors: %d\n",
@@ -192,23 +182,23 @@ void apply_error_policy() {
     debug_spew(
         "Error printing enabled by default due to use of output options besides --exists or "
         "--atleast/exact/max-version. Value of --silence-errors: %d\n",
-        want_silence_errors);
-    want_verbose_errors = !(want_silence_errors && !env_is_set("QUARNIX_DEBUG_SPEW"));
+        cli.want_silence_errors);
+    want_verbose_errors = !(cli.want_silence_errors && !env_is_set("QUARNIX_DEBUG_SPEW"));
   }
   debug_spew(want_verbose_errors ? "Error printing enabled\n" : "Error printing disabled\n");
 }
 
 void set_loading_switches() {
-  if (want_static_lib_list) {
+  if (cli.want_static_lib_list) {
     enable_private_libs();
   } else {
     disable_private_libs();
   }
-  if ((pkg_flags & CFLAGS_ANY) || want_requires_private || want_exists ||
-      (want_static_lib_list && (pkg_flags & LIBS_ANY))) {
+  if ((cli.pkg_flags & CFLAGS_ANY) || cli.want_requires_private || cli.want_exists ||
+      (cli.want_static_lib_list && (cli.pkg_flags & LIBS_ANY))) {
     enable_requires_private();
   }
-  if (pkg_flags == 0 && !want_requires && !want_exists) disable_requires();
+  if (cli.pkg_flags == 0 && !cli.want_requires && !cli.want_exists) disable_requires();
 }
 
 }  // namespace
@@ -219,8 +209,8 @@ const GOptionEntry options_table[] = {
     {"atleast-quarnix-version", 0, 0, G_OPTION_ARG_STRING, &quarnix_version_arg,
      "require given version of quarnix", "VERSION"},
     output_option("libs", "output all linker flags"),
-    flag_option("static", want_static_lib_list, "output linker flags for static linking"),
-    flag_option("short-errors", want_short_errors, "print short errors"),
+    flag_option("static", cli.want_static_lib_list, "output linker flags for static linking"),
+    flag_option("short-errors", cli.want_short_errors, "print short errors"),
     output_option("libs-only-l", "output -l flags"),
     output_option("libs-only-other", "output other libs (e.g. -pthread)"),
     output_option("libs-only-L", "output -L flags"),
@@ -246,7 +236,7 @@ const GOptionEntry options_table[] = {
     flag_option("print-errors", want_verbose_errors,
                 "show verbose information about missing or conflicting packages (default unless "
                 "--exists or --atleast/exact/max-version given on the command line)"),
-    flag_option("silence-errors", want_silence_errors,
+    flag_option("silence-errors", cli.want_silence_errors,
                 "be silent about errors (default when --exists or --atleast/exact/max-version "
                 "given on the command line)"),
     flag_option("errors-to-stdout", want_stdout_errors,
@@ -259,12 +249,12 @@ const GOptionEntry options_table[] = {
 };
 
 gboolean output_opt_cb(const gchar* option_name, const gchar* value, gpointer, GError**) noexcept {
-  if (output_opt_set && !compatible_with_accepted(option_name)) {
+  if (cli.output_opt_set && !compatible_with_accepted(option_name)) {
     fprintf(stderr, "Ignoring incompatible output option \"%s\"\n", option_name);
     return TRUE;
   }
   record_output_option(option_name, value);
-  output_opt_set = 1;
+  cli.output_opt_set = 1;
   return TRUE;
 }
 
@@ -298,31 +288,6 @@ gboolean define_variable_cb(const gchar*, const gchar* value, gpointer, GError**
   }
 }
 
-void reset_cli_state() {
-  want_silence_errors = FALSE;
-  want_short_errors = FALSE;
-  want_static_lib_list = FALSE;
-  output_opt_set = 0;
-  pkg_flags = 0;
-  want_my_version = 0;
-  want_version = 0;
-  variable_name.reset();
-  want_exists = 0;
-  version_opt_set = 0;
-  required_atleast_version.reset();
-  required_exact_version.reset();
-  required_max_version.reset();
-  want_variable_list = 0;
-  want_uninstalled = 0;
-  want_list = 0;
-  want_provides = 0;
-  want_requires = 0;
-  want_requires_private = 0;
-  required_quarnix_version.reset();
-  g_free(std::exchange(quarnix_version_arg, nullptr));
-  pending_fatal = nullptr;
-}
-
 void reset_quarnix_state() {
   reset_process_state();
   reset_cli_state();
@@ -332,18 +297,18 @@ StartUp start_up(int argc, char** argv) {
   read_environment();
   std::optional<std::string> package_args = parse_command_line(argc, argv);
   if (!package_args) return {EXIT_FAILURE, {}};
-  if (!output_opt_set) {
+  if (!cli.output_opt_set) {
     debug_spew("no output option set, defaulting to --exists\n");
-    want_exists = 1;
+    cli.want_exists = 1;
   }
   apply_error_policy();
   set_loading_switches();
-  if (want_my_version) {
-    printf("%s\n", QUARNIX_VERSION);
+  if (cli.want_my_version) {
+    output_printf("%s\n", QUARNIX_VERSION);
     return {EXIT_SUCCESS, {}};
   }
-  if (required_quarnix_version) {
-    bool too_old = compare_versions(QUARNIX_VERSION, required_quarnix_version->c_str()) < 0;
+  if (cli.required_quarnix_version) {
+    bool too_old = compare_versions(QUARNIX_VERSION, cli.required_quarnix_version->c_str()) < 0;
     return {too_old ? EXIT_FAILURE : EXIT_SUCCESS, {}};
   }
   return {std::nullopt, *package_args};

@@ -9,33 +9,38 @@
 #include <optional>
 #include <string>
 
-// Front-end switches, settled by start_up and read-only afterwards.
-extern gboolean want_silence_errors;
-extern gboolean want_short_errors;
-extern gboolean want_static_lib_list;
-extern int output_opt_set;
-extern std::uint8_t pkg_flags;  // FlagKind bits of the flags options given
-extern int want_my_version;
-extern int want_version;
-extern std::optional<std::string> variable_name;
-extern int want_exists;
-extern int version_opt_set;
-extern std::optional<std::string> required_atleast_version;
-extern std::optional<std::string> required_exact_version;
-extern std::optional<std::string> required_max_version;
-extern int want_variable_list;
-extern int want_uninstalled;
-extern int want_list;
-extern int want_provides;
-extern int want_requires;
-extern int want_requires_private;
-extern std::optional<std::string> required_quarnix_version;
+// The front-end switches, each with its start value. GLib and the option
+// callbacks set them while the command line is parsed, start_up settles
+// them, and they are read-only afterwards. The option table holds the
+// addresses of some, so the one instance, cli, never moves: a reset assigns
+// it afresh.
+struct CommandLineSwitches {
+  gboolean want_silence_errors = FALSE;
+  gboolean want_short_errors = FALSE;
+  gboolean want_static_lib_list = FALSE;
+  int output_opt_set = 0;
+  std::uint8_t pkg_flags = 0;  // FlagKind bits of the flags options given
+  int want_my_version = 0;
+  int want_version = 0;
+  std::optional<std::string> variable_name;
+  int want_exists = 0;
+  int version_opt_set = 0;
+  std::optional<std::string> required_atleast_version;
+  std::optional<std::string> required_exact_version;
+  std::optional<std::string> required_max_version;
+  int want_variable_list = 0;
+  int want_uninstalled = 0;
+  int want_list = 0;
+  int want_provides = 0;
+  int want_requires = 0;
+  int want_requires_private = 0;
+  std::optional<std::string> required_quarnix_version;
+};
+
+extern CommandLineSwitches cli;
 
 // The 28 options, in --help order, followed by GLib's all-zero terminator.
 extern const GOptionEntry options_table[];
-
-// Puts every front-end switch back to its start value.
-void reset_cli_state();
 
 // Everything a run of quarnix changes, back to its start value: the core's
 // process-wide state and the command line's switches. For harnesses that run

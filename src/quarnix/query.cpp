@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <unordered_set>
 
 #include "cli.h"
+#include "closure.h"
 #include "diagnostics.h"
 #include "flags.h"
 #include "loader.h"
@@ -22,14 +22,14 @@ namespace {
 void apply_version_options(Requirement& entry) {
   const std::optional<std::string>* required = nullptr;
   Comparison comparison = CMP_ANY;
-  if (required_exact_version) {
-    required = &required_exact_version;
+  if (cli.required_exact_version) {
+    required = &cli.required_exact_version;
     comparison = CMP_EQ;
-  } else if (required_atleast_version) {
-    required = &required_atleast_version;
+  } else if (cli.required_atleast_version) {
+    required = &cli.required_atleast_version;
     comparison = CMP_GE;
-  } else if (required_max_version) {
-    required = &required_max_version;
+  } else if (cli.required_max_version) {
+    required = &cli.required_max_version;
     comparison = CMP_LE;
   }
   if (!required) return;
@@ -113,25 +113,25 @@ void print_requires_private(const std::vector<Package*>& packages) {
 }
 
 int print_output(const std::vector<Package*>& packages) {
-  if (want_variable_list) print_variable_names(packages);
-  if (want_uninstalled) {
+  if (cli.want_variable_list) print_variable_names(packages);
+  if (cli.want_uninstalled) {
     bool any = std::any_of(packages.begin(), packages.end(),
-                           [](const Package* package) { return pkg_uninstalled(*package); });
+                           [](Package* package) { return pkg_uninstalled(*package); });
     return any ? EXIT_SUCCESS : EXIT_FAILURE;
   }
-  if (want_version) {
+  if (cli.want_version) {
     for (const Package* package : packages) output_printf("%s\n", package->version->c_str());
   }
-  if (want_provides) print_provides(packages);
-  if (want_requires) print_requires(packages);
-  if (want_requires_private) print_requires_private(packages);
+  if (cli.want_provides) print_provides(packages);
+  if (cli.want_requires) print_requires(packages);
+  if (cli.want_requires_private) print_requires_private(packages);
   bool line_end_owed = false;
-  if (variable_name) {
-    output_printf("%s", packages_get_var(packages, *variable_name).c_str());
+  if (cli.variable_name) {
+    output_printf("%s", packages_get_var(packages, *cli.variable_name).c_str());
     line_end_owed = true;
   }
-  if (pkg_flags != 0) {
-    output_printf("%s", packages_get_flags(packages, pkg_flags).c_str());
+  if (cli.pkg_flags != 0) {
+    output_printf("%s", packages_get_flags(packages, cli.pkg_flags).c_str());
     line_end_owed = true;
   }
   if (line_end_owed) output_printf("\n");
@@ -150,18 +150,10 @@ std::unique_ptr<LogFile> open_log() {
 
 void print_hashtable_key(const char* key, const char*) { output_printf("%s\n", key); }
 
-bool pkg_uninstalled(const Package& package) {
-  std::vector<const Package*> pending{&package};
-  std::unordered_set<const Package*> seen{&package};
-  while (!pending.empty()) {
-    const Package* next = pending.back();
-    pending.pop_back();
-    if (next->uninstalled) return true;
-    for (auto required = next->requires_.rbegin(); required != next->requires_.rend(); ++required) {
-      if (seen.insert(*required).second) pending.push_back(*required);
-    }
-  }
-  return false;
+bool pkg_uninstalled(Package& package) {
+  std::vector<Package*> closure = closure_each_package_once(package, false);
+  return std::any_of(closure.begin(), closure.end(),
+                     [](const Package* member) { return member->uninstalled; });
 }
 
 bool process_package_args(const std::string& text, std::vector<Package*>& packages, LogFile* log) {
@@ -173,7 +165,8 @@ bool process_package_args(const std::string& text, std::vector<Package*>& packag
   bool all_found = true;
   for (Requirement& entry : requested) {
     apply_version_options(entry);
-    Package* package = want_short_errors ? get_package_quiet(entry.name) : get_package(entry.name);
+    Package* package =
+        cli.want_short_errors ? get_package_quiet(entry.name) : get_package(entry.name);
     log_request(log, entry, package);
     if (!package) {
       verbose_error("No package '%s' found\n", entry.name.c_str());
@@ -189,7 +182,7 @@ bool process_package_args(const std::string& text, std::vector<Package*>& packag
 
 int run_query(const std::string& package_args) {
   package_init();
-  if (want_list) {
+  if (cli.want_list) {
     print_package_list();
     return EXIT_SUCCESS;
   }
@@ -198,6 +191,6 @@ int run_query(const std::string& package_args) {
   bool all_found = process_package_args(package_args, packages, log.get());
   bool logged = !log || log->close();
   if (!all_found || !logged) return EXIT_FAILURE;
-  if (want_exists) return EXIT_SUCCESS;
+  if (cli.want_exists) return EXIT_SUCCESS;
   return print_output(packages);
 }

@@ -26,4 +26,4 @@ void print_hashtable_key(const char* key, const char* value);
 // Whether the package, or one it requires (directly or further down), came
 // from an uninstalled file. Each package is looked at once, so a requirement
 // cycle ends the walk.
-bool pkg_uninstalled(const Package& package);
+bool pkg_uninstalled(Package& package);

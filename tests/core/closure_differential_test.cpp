@@ -3,7 +3,8 @@
 // requiring themselves, two package objects under one key, private lists
 // that are and are not shaped as the loader shapes them, repeats within one
 // list. Compared: the package order, the flags string of every mask, and the
-// conflict that verification reports. Then long chains, walked on a thread
+// conflict that verification reports; the walk that skips cycles against a
+// walk over a set of seen packages. Then long chains, walked on a thread
 // with a small stack.
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -13,10 +14,12 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "diagnostics.h"
+#include "closure.h"
 #include "flags.h"
 #include "package.h"
 #include "switches.h"
@@ -33,8 +36,8 @@ class SwitchesSaved {
       : debug_(want_debug_spew),
         errors_(want_verbose_errors),
         to_stdout_(want_stdout_errors),
-        sysroot_(qxsysrootdir),
-        private_libs_(ignore_private_libs) {
+        sysroot_(switches.qxsysrootdir),
+        private_libs_(switches.loading.ignore_private_libs) {
     want_debug_spew = FALSE;
     want_verbose_errors = TRUE;
     want_stdout_errors = FALSE;
@@ -43,8 +46,8 @@ class SwitchesSaved {
     want_debug_spew = debug_;
     want_verbose_errors = errors_;
     want_stdout_errors = to_stdout_;
-    qxsysrootdir = sysroot_;
-    ignore_private_libs = private_libs_;
+    switches.qxsysrootdir = sysroot_;
+    switches.loading.ignore_private_libs = private_libs_;
   }
   SwitchesSaved(const SwitchesSaved&) = delete;
   SwitchesSaved& operator=(const SwitchesSaved&) = delete;
@@ -280,12 +283,12 @@ TEST(ClosureDifferential, FlagsOfEveryMaskEqualTheWalkOverEveryPath) {
   for_each_random_graph([](unsigned seed, RandomGraph& random, const Graph& graph) {
     Packages requested = random.requested(graph);
     if (seed % 3 == 0) {
-      qxsysrootdir = "/sr";
+      switches.qxsysrootdir = "/sr";
     } else {
-      qxsysrootdir.reset();
+      switches.qxsysrootdir.reset();
     }
     for (bool ignore : {true, false}) {
-      ignore_private_libs = ignore;
+      switches.loading.ignore_private_libs = ignore;
       for (unsigned mask = 0; mask < 32; ++mask) {
         SCOPED_TRACE("mask " + std::to_string(mask) + (ignore ? "" : " private libs"));
         EXPECT_EQ(packages_get_flags(requested, static_cast<std::uint8_t>(mask)),
@@ -306,6 +309,39 @@ TEST(ClosureDifferential, FirstOrderEqualsFirstOccurrencesOfTheWalkOverEveryPath
         EXPECT_EQ(once.has_value(), !literal.cut);
         if (once) {
           EXPECT_EQ(*once, first_occurrences(literal.list));
+        }
+      }
+    }
+  });
+}
+
+// The plain form of a walk that meets each package once and skips what it has
+// seen: a stack of packages still to visit, the first requirement on top.
+Packages seen_set_preorder(Package& package, bool include_private) {
+  std::set<Package*> seen;
+  Packages order;
+  Packages pending{&package};
+  while (!pending.empty()) {
+    Package* current = pending.back();
+    pending.pop_back();
+    if (!seen.insert(current).second) continue;
+    order.push_back(current);
+    const Packages& required = include_private ? current->requires_private : current->requires_;
+    pending.insert(pending.end(), required.rbegin(), required.rend());
+  }
+  return order;
+}
+
+// Cycles included: the walk that skips them lists what the plain walk lists,
+// and without a cycle it is the walk in first order.
+TEST(ClosureDifferential, EachPackageOnceEqualsAWalkOverASetOfSeenPackages) {
+  for_each_random_graph([](unsigned, RandomGraph&, const Graph& graph) {
+    for (const auto& package : graph.packages) {
+      for (bool include_private : {false, true}) {
+        Packages once = closure_each_package_once(*package, include_private);
+        EXPECT_EQ(once, seen_set_preorder(*package, include_private));
+        if (std::optional<Packages> first = closure_in_first_order(*package, include_private)) {
+          EXPECT_EQ(once, *first);
         }
       }
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "case_names.h"
+#include "closure.h"
 #include "diagnostics.h"
 #include "numbered.h"
 #include "package.h"
@@ -103,19 +104,19 @@ class FlagAssembly : public ::testing::Test {
   void SetUp() override {
     saved_debug_ = want_debug_spew;
     saved_stdout_errors_ = want_stdout_errors;
-    saved_sysroot_ = qxsysrootdir;
-    saved_private_libs_ = ignore_private_libs;
+    saved_sysroot_ = switches.qxsysrootdir;
+    saved_private_libs_ = switches.loading.ignore_private_libs;
     want_debug_spew = FALSE;
     want_stdout_errors = FALSE;
-    qxsysrootdir.reset();
-    ignore_private_libs = true;
+    switches.qxsysrootdir.reset();
+    switches.loading.ignore_private_libs = true;
   }
 
   void TearDown() override {
     want_debug_spew = saved_debug_;
     want_stdout_errors = saved_stdout_errors_;
-    qxsysrootdir = saved_sysroot_;
-    ignore_private_libs = saved_private_libs_;
+    switches.qxsysrootdir = saved_sysroot_;
+    switches.loading.ignore_private_libs = saved_private_libs_;
   }
 
   // The debug trace that action writes.
@@ -173,7 +174,7 @@ TEST_F(FlagAssembly, SectionsOfAlphaAndBeta) {
   add_alpha_and_beta(graph);
   for (const Case& c : cases) {
     SCOPED_TRACE("mask " + std::to_string(c.mask) + " sysroot " + c.sysroot.value_or("(none)"));
-    qxsysrootdir = c.sysroot;
+    switches.qxsysrootdir = c.sysroot;
     EXPECT_EQ(packages_get_flags(graph.list({"alpha"}), c.mask), c.expected);
   }
 }
@@ -363,7 +364,7 @@ TEST_P(Closure, FlagsFollowTheKeptOrder) {
   Graph graph = build();
   std::string expected;
   for (const std::string& key : c.kept) expected += (c.include_private ? "-D" : "-l") + key + " ";
-  ignore_private_libs = true;
+  switches.loading.ignore_private_libs = true;
   std::uint8_t mask = c.include_private ? CFLAGS_OTHER : LIBS_l;
   EXPECT_EQ(packages_get_flags(graph.list(c.requested), mask), expected);
   EXPECT_FALSE(graph.any_in_chain());
@@ -379,10 +380,10 @@ TEST_F(FlagAssembly, PrivateLibrariesCountOnlyWhenEnabled) {
   graph.require("alpha", {"beta"}, {"gamma"});
   std::vector<Package*> requested = graph.list({"alpha"});
 
-  ignore_private_libs = true;
+  switches.loading.ignore_private_libs = true;
   EXPECT_EQ(packages_get_flags(requested, LIBS_ANY), "-L/b -L/a -lalpha -lbeta ");
   EXPECT_EQ(packages_get_flags(requested, CFLAGS_OTHER), "-DALPHA -DGAMMA -DBETA ");
-  ignore_private_libs = false;
+  switches.loading.ignore_private_libs = false;
   EXPECT_EQ(packages_get_flags(requested, LIBS_ANY), "-L/g -L/b -L/a -lalpha -lgamma -lbeta ");
   EXPECT_EQ(packages_get_flags(requested, CFLAGS_OTHER), "-DALPHA -DGAMMA -DBETA ");
 }
@@ -563,7 +564,7 @@ TEST_F(FlagAssembly, RenderingWithAndWithoutSysroot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sysroot.value_or("(none)"));
-    qxsysrootdir = c.sysroot;
+    switches.qxsysrootdir = c.sysroot;
     EXPECT_EQ(flag_list_to_string(pointers(flags)), c.expected);
     EXPECT_EQ(flag_list_to_string({}), "");
   }

@@ -72,7 +72,7 @@ void load_requirements(Package& package, bool warn) {
 }
 
 std::optional<std::string> locate(const std::string& name, bool warn, Package*& preferred) {
-  if (!disable_uninstalled && !name_ends_in_uninstalled(name)) {
+  if (!switches.disable_uninstalled && !name_ends_in_uninstalled(name)) {
     preferred = internal_get_package(name + "-uninstalled", false);
     if (preferred) {
       debug_spew("Preferring uninstalled version of package '%s'\n", name.c_str());
@@ -93,8 +93,7 @@ std::optional<std::string> locate(const std::string& name, bool warn, Package*& 
 Package* read_package(const std::string& name, const std::string& path, bool is_file_name,
                       bool warn) {
   debug_spew("Reading '%s' from file '%s'\n", name.c_str(), path.c_str());
-  std::unique_ptr<Package> parsed =
-      parse_package_file(path, {ignore_requires, ignore_private_libs, ignore_requires_private});
+  std::unique_ptr<Package> parsed = parse_package_file(path, switches.loading);
   if (!parsed) {
     debug_spew("Failed to parse '%s'\n", path.c_str());
     return nullptr;
@@ -279,7 +278,7 @@ std::string run_with(Loader load, const Scenario& s, const TempDir& dir, bool de
   want_verbose_errors = TRUE;
   enable_requires();
   enable_requires_private();
-  disable_uninstalled = s.disable_uninstalled;
+  switches.disable_uninstalled = s.disable_uninstalled;
   std::string result;
   Describer describer;
   testing::internal::CaptureStderr();

@@ -254,6 +254,41 @@ TEST_F(PackageFile, FatalErrors) {
   }
 }
 
+// Each fatal condition carries the kind of what went wrong, so that a
+// harness need not read the message.
+TEST_F(PackageFile, FatalErrorsCarryTheirKind) {
+  struct KindCase {
+    std::string file;
+    FatalKind kind;
+  };
+  const KindCase cases[] = {
+      {"x=${undefined}", FatalKind::undefined_variable},
+      {"Cflags: -I${undefined}", FatalKind::undefined_variable},
+      {"x=1\nx=${undefined}", FatalKind::duplicate_variable},
+      {"Name: a\nName: ${undefined}", FatalKind::repeated_field},
+      {"Conflicts: a\nConflicts: b", FatalKind::repeated_field},
+      {"Libs: -la\nLibs: -lb", FatalKind::repeated_field},
+      {"Libs.private: -la\nLibs.private: -lb", FatalKind::repeated_field},
+      {"Cflags: -DA\nCFlags: -DB", FatalKind::repeated_field},
+      {"Requires: foo,", FatalKind::bad_requirement_list},
+      {"Requires.private: a >> 1", FatalKind::bad_requirement_list},
+      {"Conflicts: a >=", FatalKind::bad_requirement_list},
+      {"Libs: 'x", FatalKind::bad_flag_field},
+      {"Cflags: \"x", FatalKind::bad_flag_field},
+  };
+  for (const KindCase& c : cases) {
+    SCOPED_TRACE("file: " + c.file);
+    std::string path = path_for(c.file);
+    try {
+      ScopedFatalThrow throw_on_fatal;
+      parse_package_file(path, kReadAll);
+      ADD_FAILURE() << "no fatal condition";
+    } catch (const FatalError& error) {
+      EXPECT_EQ(error.kind(), c.kind) << error.what();
+    }
+  }
+}
+
 TEST_F(PackageFile, FatalErrorsExitSilentlyWhenErrorsAreNotPrinted) {
   std::string path = path_for("Name: a\nName: b\n");
   EXPECT_EXIT(

@@ -363,6 +363,21 @@ TEST(Lint, ReportsEveryMistakeOfAFileInLineOrder) {
   EXPECT_EQ(result.status, 1);
 }
 
+// A fatal condition is classified by what went wrong, not by its message:
+// a path that reads like another kind of message changes nothing.
+TEST(Lint, FatalConditionsKeepTheirCheckWhateverThePathSays) {
+  TempDir dir;
+  const std::string path = "Variable 'x' field occurs twice in 'y/a.qx";
+  dir.write(path, header + "Requires: foo,\nLibs: 'x\n");
+  RunResult result = lint({path}, base_env(dir), dir);
+  EXPECT_EQ(result.out, path + ":4: error: Empty package name in Requires or Conflicts in file '" +
+                            path + "' [bad-requirement-list]\n" + path +
+                            ":5: error: Couldn't parse Libs field into an argument vector: Text "
+                            "ended before matching quote was found for '. (The text was "
+                            "\xe2\x80\x9c'x\xe2\x80\x9d) [bad-flag-field]\n");
+  EXPECT_EQ(result.status, 1);
+}
+
 TEST(Lint, ExamplePackagesHaveNoError) {
   TempDir dir;
   Env env = {"QUARNIX_PATH=" QUARNIX_SOURCE_DIR "/examples",

@@ -37,6 +37,7 @@ TEST(FatalHandler, ThrowsTheMessageInsteadOfPrintingAndExiting) {
     } catch (const FatalError& error) {
       message = error.what();
       EXPECT_EQ(error.channel(), FatalChannel::verbose_error);
+      EXPECT_EQ(error.kind(), FatalKind::undefined_variable);
     }
   }
   EXPECT_EQ(message, "Variable 'nowhere' not defined in '/p/x.qx'\n");

@@ -1,0 +1,27 @@
+// The buffers the package file reader reuses from one line, value and file
+// to the next, so that a parse allocates little beyond what its package
+// keeps (reading files is most of a run's work). Each user clears what it
+// takes before use, and nothing in them outlives the call that filled it but
+// the directory of the last file, which the next file of that directory
+// reuses. One set serves the process: reading is single-threaded and never
+// starts a read inside another.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ParseBuffers {
+  std::string line;                      // the logical line being parsed
+  std::string value;                     // the substituted value of the line being handled
+  std::vector<std::string_view> pieces;  // a requirement list's pieces, views into its text
+  std::vector<std::string_view> words;   // a flag field's words
+  std::string directory_prefix;          // the last file's path up to its last '/'
+  std::optional<std::string> directory;  // that file's qxfiledir
+};
+
+extern ParseBuffers parse_buffers;
+
+// Puts the buffers back to their start state (part of reset_process_state).
+void reset_parse_buffers();
