@@ -27,9 +27,10 @@
 # directory of libgcc). REQUIRED stops the configure step with the tool's
 # own message when a module is missing; QUIET prints nothing.
 #
-# The tool runs again at a later configure only when the arguments, the tool
-# or the search path (the environment variables QUARNIX_PATH and
-# QUARNIX_LIBDIR) changed; results that were found are kept in the cache.
+# The tool runs again at a later configure only when the arguments, the tool,
+# the search path (the environment variables QUARNIX_PATH and
+# QUARNIX_LIBDIR) or the target and sysroot of a cross build changed; results
+# that were found are kept in the cache.
 #
 #   quarnix_get_variable(<out-var> <module> <variable>)
 #
@@ -37,6 +38,7 @@
 # an empty text when the module or the variable does not exist.
 
 include_guard(GLOBAL)
+include("${CMAKE_CURRENT_LIST_DIR}/QuarnixCrossBuild.cmake")
 
 set(_QUARNIX_RESULTS
     VERSION CFLAGS INCLUDE_DIRS CFLAGS_OTHER LDFLAGS LIBRARY_DIRS LIBRARIES LDFLAGS_OTHER)
@@ -55,11 +57,13 @@ function(_quarnix_operator_hint out_var requirement)
   set(${out_var} "${hint}" PARENT_SCOPE)
 endfunction()
 
-# Runs the tool with the arguments. Sets <out>_status (the exit status, or
-# the reason it could not run), <out>_output (standard output without its
-# line end) and <out>_errors (standard error).
+# Runs the tool with the arguments (for the target in a cross build, see
+# QuarnixCrossBuild.cmake). Sets <out>_status (the exit status, or the
+# reason it could not run), <out>_output (standard output without its line
+# end) and <out>_errors (standard error).
 function(_quarnix_run out)
-  execute_process(COMMAND "${Quarnix_EXECUTABLE}" ${ARGN}
+  _quarnix_cross_command(launcher target_args)
+  execute_process(COMMAND ${launcher} "${Quarnix_EXECUTABLE}" ${target_args} ${ARGN}
                   RESULT_VARIABLE status
                   OUTPUT_VARIABLE output
                   ERROR_VARIABLE errors
@@ -83,8 +87,9 @@ function(_quarnix_signature out_var)
   if(DEFINED ENV{QUARNIX_LIBDIR})
     set(libdir "=$ENV{QUARNIX_LIBDIR}")
   endif()
+  _quarnix_cross_command(launcher target_args)
   string(SHA256 signature
-         "${Quarnix_EXECUTABLE}\n${ARGN}\nQUARNIX_PATH=$ENV{QUARNIX_PATH}\nQUARNIX_LIBDIR${libdir}")
+         "${Quarnix_EXECUTABLE}\n${ARGN}\nQUARNIX_PATH=$ENV{QUARNIX_PATH}\nQUARNIX_LIBDIR${libdir}\n${launcher}\n${target_args}")
   set(${out_var} "${signature}" PARENT_SCOPE)
 endfunction()
 

@@ -53,6 +53,10 @@ const std::vector<CheckInfo> checks = {
      "a -l library of Libs (and with --static of Libs.private) the linker would not find"},
     {Check::unused_variable, "unused-variable", Severity::note, false,
      "a variable that nothing in the file refers to"},
+    {Check::unknown_sysroot_mode, "unknown-sysroot-mode", Severity::error, true,
+     "a target file's SysrootMode is neither classic nor paths"},
+    {Check::misnamed_target_file, "misnamed-target-file", Severity::warning, true,
+     "a target file under a name the tool never looks up"},
 };
 
 // The length of the valid UTF-8 sequence at text[i], or 0 when the byte

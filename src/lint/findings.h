@@ -40,6 +40,8 @@ enum class Check {
   required_twice,
   library_not_found,
   unused_variable,
+  unknown_sysroot_mode,
+  misnamed_target_file,
 };
 
 struct CheckInfo {

@@ -68,12 +68,15 @@ std::optional<LintOptions> parse_lint_command_line(int argc, char** argv) {
   gboolean list_checks = FALSE;
   gboolean version = FALSE;
   gchar* format = nullptr;
+  g_autofree gchar* target = nullptr;
   const GOptionEntry entries[] = {
       {"all", 0, 0, G_OPTION_ARG_NONE, &all, "check every package on the search path", nullptr},
       {"format", 0, 0, G_OPTION_ARG_STRING, &format,
        "write the findings as text (the default) or json", "FORMAT"},
       {"werror", 0, 0, G_OPTION_ARG_NONE, &werror, "treat warnings as errors in the exit status",
        nullptr},
+      {"target", 0, 0, G_OPTION_ARG_STRING, &target,
+       "check the packages of the target TRIPLET (cross builds)", "TRIPLET"},
       {"static", 0, 0, G_OPTION_ARG_NONE, &static_libs,
        "look for the libraries of Libs.private too, as static linking needs them", nullptr},
       {"enable", 0, 0, G_OPTION_ARG_CALLBACK, reinterpret_cast<gpointer>(on_select_checks),
@@ -85,7 +88,7 @@ std::optional<LintOptions> parse_lint_command_line(int argc, char** argv) {
       {"version", 0, 0, G_OPTION_ARG_NONE, &version, "print the version of quarnix-lint", nullptr},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
-  OptionContextHandle context(g_option_context_new("[FILE|PACKAGE...]"));
+  OptionContextHandle context(g_option_context_new("[FILE|PACKAGE|FILE.target...]"));
   g_option_context_set_summary(context.get(),
                                "Checks package files for errors and likely mistakes.");
   GOptionGroup* group = g_option_group_new(nullptr, nullptr, nullptr, &options.checks, nullptr);
@@ -108,6 +111,7 @@ std::optional<LintOptions> parse_lint_command_line(int argc, char** argv) {
   options.werror = werror;
   options.static_libs = static_libs;
   options.format = *output_format;
+  if (target) options.target = target;
   options.arguments.assign(argv + 1, argv + argc);
   if (version) {
     options.action = LintAction::version;

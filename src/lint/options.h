@@ -1,7 +1,8 @@
 // quarnix-lint's command line, parsed with GLib's GOptionContext (which
-// also supplies --help): --all, --format=text|json, --werror, --static, the
-// checks to run (--enable, --disable), --list-checks, --version, and the
-// package files or names to check.
+// also supplies --help): --all, --format=text|json, --werror,
+// --target=TRIPLET, --static, the checks to run (--enable, --disable),
+// --list-checks, --version, and the package files, names or target files to
+// check.
 #pragma once
 
 #include <optional>
@@ -22,6 +23,7 @@ struct LintOptions {
   bool static_libs = false;  // the libraries of Libs.private must be found too
   OutputFormat format = OutputFormat::text;
   CheckSelection checks;               // as --enable and --disable left it, in their order
+  std::optional<std::string> target;   // check for this target (--target)
   std::vector<std::string> arguments;  // package files or package names
 };
 

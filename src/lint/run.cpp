@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "active_target.h"
 #include "build_config.h"
 #include "diagnostics.h"
 #include "environment.h"
@@ -19,6 +20,7 @@
 #include "registry.h"
 #include "requirements.h"
 #include "switches.h"
+#include "target_checks.h"
 
 namespace {
 
@@ -26,13 +28,16 @@ namespace {
 struct LintTarget {
   std::string path;
   std::string key;
+  bool target_file = false;  // a FILE.target, checked as such
 };
 
-// The state quarnix starts a request for --exists in: the environment read,
+// The state quarnix starts a request for --exists in (for the target, when
+// one is given): the environment read,
 // Requires and Requires.private followed, the search directories indexed.
 // Checking a file changes nothing of it but the packages loaded.
-void start_up_as_for_exists() {
+void start_up_as_for_exists(const std::optional<std::string>& target) {
   reset_process_state();
+  if (target) select_target(*target);
   read_environment();
   enable_requires_private();
   package_init();
@@ -75,7 +80,9 @@ std::vector<LintTarget> resolve_targets(const LintOptions& options, std::vector<
   std::vector<LintTarget> targets;
   if (options.all) targets = indexed_targets();
   for (const std::string& argument : options.arguments) {
-    if (names_file(argument)) {
+    if (names_target_file(argument)) {
+      targets.push_back({argument, "", true});
+    } else if (names_file(argument)) {
       targets.push_back({argument, key_for_path(argument)});
     } else if (std::optional<LintTarget> found = find_named(argument)) {
       targets.push_back(*found);
@@ -95,6 +102,13 @@ bool any_error(const std::vector<Finding>& findings) {
   });
 }
 
+// Adds the findings of the selected checks to all.
+void keep_selected(const std::vector<Finding>& findings, const LintOptions& options,
+                   std::vector<Finding>& all) {
+  std::copy_if(findings.begin(), findings.end(), std::back_inserter(all),
+               [&](const Finding& finding) { return options.checks.includes(finding.check); });
+}
+
 // Checks one file. The packages its check loads stay loaded for the next
 // file, which finds them as a new run would load them: each was read from
 // the same file, completely, and the one checked reads as quarnix reads it.
@@ -108,6 +122,11 @@ bool any_error(const std::vector<Finding>& findings) {
 void lint_target(const LintTarget& target, const LintOptions& options, LinkerDirs& linker_dirs,
                  std::vector<Finding>& all) {
   FindingList out{target.path, {}};
+  if (target.target_file) {
+    check_target_file(target.path, out);
+    keep_selected(out.findings, options, all);
+    return;
+  }
   ReadFile file = read_for_lint(target.path);
   if (!file.package) {
     out.add(0, Check::unreadable_file, file.open_error);
@@ -124,8 +143,7 @@ void lint_target(const LintTarget& target, const LintOptions& options, LinkerDir
     check_unused_variables(file.lines, out);
   }
   if (any_error(out.findings)) forget_loaded_packages();
-  std::copy_if(out.findings.begin(), out.findings.end(), std::back_inserter(all),
-               [&](const Finding& finding) { return options.checks.includes(finding.check); });
+  keep_selected(out.findings, options, all);
 }
 
 void write_report(const std::vector<Finding>& findings, OutputFormat format) {
@@ -139,7 +157,7 @@ void write_report(const std::vector<Finding>& findings, OutputFormat format) {
 std::vector<Finding> lint_packages(const LintOptions& options) {
   std::vector<Finding> findings;
   LinkerDirs linker_dirs;
-  start_up_as_for_exists();
+  start_up_as_for_exists(options.target);
   std::vector<LintTarget> targets = resolve_targets(options, findings);
   std::erase_if(findings,
                 [&](const Finding& finding) { return !options.checks.includes(finding.check); });

@@ -14,20 +14,14 @@ source_dir=$1 prefix=$2
 make_scratch
 
 project=$scratch/project
-cp -r "$source_dir/tests/consumer/autoconf_project" "$project"
-cp "$source_dir/tests/consumer/tiny/app.c" "$project/"
-# PATH has the installed tool first; nothing else of the environment leaks in.
-run_clean() { env -i PATH="$prefix/bin:/usr/bin:/bin" HOME="$scratch" "$@"; }
+autoconf_project "$source_dir" "$project"
 
-# autoreconf_in DIR [VARIABLE=VALUE...]: the output of autoreconf in DIR,
-# failing the test when its success is not $expect_success.
-autoreconf_in() {
-  local dir=$1 output status=0
+# autoreconf_fails DIR [VARIABLE=VALUE...]: the output of autoreconf in DIR,
+# which must fail.
+autoreconf_fails() {
+  local dir=$1 output
   shift
-  output=$(cd "$dir" && run_clean "$@" autoreconf -i 2>&1) || status=$?
-  if [ "$expect_success" = yes ] && [ "$status" -ne 0 ]; then
-    fail "autoreconf failed in $dir: $output"
-  elif [ "$expect_success" = no ] && [ "$status" -eq 0 ]; then
+  if output=$(cd "$dir" && run_clean "$@" autoreconf -i 2>&1); then
     fail "autoreconf succeeded in $dir"
   fi
   printf '%s' "$output"
@@ -35,22 +29,19 @@ autoreconf_in() {
 
 # Without the macro file (and with no system directory of macros that could
 # hold an installed one).
-cp -r "$project" "$scratch/no-macros"
+cp -r "$source_dir/tests/consumer/autoconf_project" "$scratch/no-macros"
 mkdir "$scratch/no-acdir"
-output=$(expect_success=no autoreconf_in "$scratch/no-macros" \
-  ACLOCAL="aclocal --system-acdir=$scratch/no-acdir")
+output=$(autoreconf_fails "$scratch/no-macros" ACLOCAL="aclocal --system-acdir=$scratch/no-acdir")
 expect_contains "autoreconf without quarnix.m4" \
   "configure.ac:9: error: possibly undefined macro: QUARNIX_CHECK_MODULES" "$output"
 
 # A misspelt macro, in a project that does not forbid the names itself.
-cp -r "$project" "$scratch/misspelt"
+cp -r "$source_dir/tests/consumer/autoconf_project" "$scratch/misspelt"
 sed -i -e '/^m4_pattern_forbid/d' -e 's/^QUARNIX_CHECK_MODVERSION(/QUARNIX_CHECK_MODVERSOIN(/' \
   "$scratch/misspelt/configure.ac"
-output=$(expect_success=no autoreconf_in "$scratch/misspelt" ACLOCAL_PATH="$prefix/share/aclocal")
+output=$(autoreconf_fails "$scratch/misspelt" ACLOCAL_PATH="$prefix/share/aclocal")
 expect_contains "autoreconf with a misspelt macro" \
   "possibly undefined macro: QUARNIX_CHECK_MODVERSOIN" "$output"
-
-expect_success=yes autoreconf_in "$project" ACLOCAL_PATH="$prefix/share/aclocal" >/dev/null
 
 # configure_in DIR [ARGS...]: configures the project out of tree in DIR;
 # variables are given on the command line (NAME=VALUE).

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -591,8 +592,10 @@ TEST(Lint, ListChecksSaysWhatEachCheckIsAndWhetherItRuns) {
   }
   ASSERT_EQ(lines.size(), all_checks().size());
   EXPECT_EQ(lines.front(), "unreadable-file        error    on   the file cannot be opened");
-  EXPECT_EQ(lines.back(),
-            "unused-variable        note     off  a variable that nothing in the file refers to");
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "unused-variable        note     off  a variable that nothing in the file "
+                      "refers to"),
+            lines.end());
   RunResult enabled = lint({"--enable=unused-variable", "--list-checks"}, base_env(dir), dir);
   EXPECT_NE(enabled.out.find("\nunused-variable        note     on   "), std::string::npos);
 }
