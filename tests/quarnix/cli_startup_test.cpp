@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "build_config.h"
 #include "cli_runner.h"
+#include "platform.h"
 
 namespace {
 
@@ -92,14 +92,7 @@ std::string environment_trace(const std::vector<std::string>& dirs,
 }
 
 // The built-in search path of this build, one directory each.
-const std::vector<std::string> kDefaultDirs = [] {
-  std::vector<std::string> dirs;
-  std::string_view path = QUARNIX_DEFAULT_PATH;
-  for (std::size_t colon; (colon = path.find(':')) != path.npos; path.remove_prefix(colon + 1))
-    dirs.emplace_back(path.substr(0, colon));
-  dirs.emplace_back(path);
-  return dirs;
-}();
+const std::vector<std::string> kDefaultDirs = split_fields(QUARNIX_DEFAULT_PATH, ":");
 
 std::vector<std::string> then_default_dirs(std::vector<std::string> dirs) {
   dirs.insert(dirs.end(), kDefaultDirs.begin(), kDefaultDirs.end());
