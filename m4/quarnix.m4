@@ -3,7 +3,16 @@
 #
 # Copyright (c) 2026 The quarnix developers. MIT license.
 #
-# serial 2
+# serial 3
+
+# No name of this family may reach configure unexpanded: autoconf stops with
+# "possibly undefined macro" at a misspelt name or one newer than this file.
+# A project that declares the same in its configure.ac also stops when this
+# file is not found at all. The tool's environment variables are no macros.
+m4_pattern_forbid([^_?QUARNIX_[A-Z_]+$])
+m4_pattern_allow([^QUARNIX_(PATH|LIBDIR|TARGET_PATH|SYSROOT_DIR|SYSROOT_MODE|TOP_BUILD_DIR)$])
+m4_pattern_allow([^QUARNIX_(DISABLE_UNINSTALLED|LOG|DEBUG_SPEW)$])
+m4_pattern_allow([^QUARNIX_(SYSTEM_(INCLUDE|LIBRARY)_PATH|ALLOW_SYSTEM_(CFLAGS|LIBS))$])
 
 # QUARNIX_PROG_QUARNIX([MIN-VERSION])
 # -----------------------------------

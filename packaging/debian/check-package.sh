@@ -25,6 +25,7 @@ expected="./usr/bin/$triplet-quarnix
 ./usr/lib/$triplet/cmake/Quarnix/QuarnixPackageFile.cmake
 ./usr/share/aclocal/quarnix.m4
 ./usr/share/bash-completion/completions/quarnix
+./usr/share/bash-completion/completions/quarnix-lint
 ./usr/share/doc/quarnix/changelog.gz
 ./usr/share/doc/quarnix/copyright
 ./usr/share/man/man1/quarnix-lint.1.gz

@@ -27,6 +27,7 @@ $libdir/cmake/Quarnix/QuarnixCrossBuild.cmake
 $libdir/cmake/Quarnix/QuarnixPackageFile.cmake
 share/aclocal/quarnix.m4
 share/bash-completion/completions/quarnix
+share/bash-completion/completions/quarnix-lint
 share/doc/quarnix/LICENSE
 share/man/man1/quarnix-lint.1
 share/man/man1/quarnix.1
@@ -44,7 +45,8 @@ done
 for file in man/quarnix.1:share/man/man1/quarnix.1 man/qx.5:share/man/man5/qx.5 \
   man/quarnix-lint.1:share/man/man1/quarnix-lint.1 man/quarnix-target.5:share/man/man5/quarnix-target.5 \
   m4/quarnix.m4:share/aclocal/quarnix.m4 LICENSE:share/doc/quarnix/LICENSE \
-  completion/quarnix:share/bash-completion/completions/quarnix; do
+  completion/quarnix:share/bash-completion/completions/quarnix \
+  completion/quarnix-lint:share/bash-completion/completions/quarnix-lint; do
   cmp -s "$source_dir/${file%%:*}" "$prefix/${file#*:}" || fail "$prefix/${file#*:} differs"
 done
 
@@ -52,4 +54,5 @@ expect_eq "built-in search path of the installed tool" \
   "$prefix/$libdir/quarnix:$prefix/share/quarnix" \
   "$(env -i "$prefix/bin/quarnix" --variable=qx_path quarnix)"
 expect_eq "version of the installed tool" "0.28" "$(env -i "$prefix/bin/quarnix" --version)"
+expect_eq "version of the installed checker" "0.28" "$(env -i "$prefix/bin/quarnix-lint" --version)"
 echo "installed in $prefix"

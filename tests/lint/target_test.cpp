@@ -50,7 +50,7 @@ TEST(LintTargetFile, EachFindingAndQuarnixsVerdict) {
        "1: warning: sysroot '{D}/none' does not exist [missing-directory]\n"
        "2: warning: search directory '{D}/gone' does not exist [missing-directory]\n"},
       {"unused variable", "unused=1\n",
-       "1: warning: variable 'unused' is defined but never used [unused-variable]\n"},
+       "1: note: variable 'unused' is defined but never used [unused-variable]\n"},
   };
   for (const TargetFileCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -60,7 +60,7 @@ TEST(LintTargetFile, EachFindingAndQuarnixsVerdict) {
     for (const std::string& line : lines_of(in_dir(c.expected, dir.path()))) {
       expected += file + ":" + line;
     }
-    RunResult checked = run(QUARNIX_LINT_BINARY, {file}, {}, dir);
+    RunResult checked = run(QUARNIX_LINT_BINARY, {"--enable=unused-variable", file}, {}, dir);
     EXPECT_EQ(checked.out, expected);
     bool error = expected.find(": error: ") != std::string::npos;
     EXPECT_EQ(checked.status, error ? 1 : 0);
