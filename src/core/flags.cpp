@@ -46,7 +46,7 @@ std::string get_multi_merged(SectionClosures& closures, std::uint8_t mask, bool 
       flag_list_strip_duplicates(fill_list(closures.get(include_private), mask, in_path_order)));
 }
 
-bool same_flag(const Flag& a, const Flag& b) { return a.kind == b.kind && a.text == b.text; }
+bool same_flag(const Flag& a, const Flag& b) { return a.kind == b.kind && a.text == b.text.view(); }
 
 std::string get_flags(const std::vector<Package*>& packages, std::uint8_t mask, bool every_path) {
   SectionClosures closures(packages, every_path);
@@ -85,7 +85,7 @@ void packages_sort_by_path_position(std::vector<Package*>& list) {
 std::vector<const Flag*> merge_flag_lists(const std::vector<Package*>& list, std::uint8_t mask) {
   std::vector<const Flag*> merged;
   for (const Package* package : list) {
-    const std::vector<Flag>& flags = (mask & LIBS_ANY) ? package->libs : package->cflags;
+    const ArenaList<Flag>& flags = (mask & LIBS_ANY) ? package->libs : package->cflags;
     for (const Flag& flag : flags) {
       if (flag.kind & mask) merged.push_back(&flag);
     }
@@ -113,9 +113,9 @@ std::string flag_list_to_string(const std::vector<const Flag*>& flags) {
       text += '-';
       text += flag->text[1];
       text += *switches.qxsysrootdir;
-      text.append(flag->text, 2);
+      text.append(flag->text.view().substr(2));
     } else {
-      text += flag->text;
+      text += flag->text.view();
     }
     text += ' ';
   }

@@ -1,7 +1,5 @@
 #include "loader.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <deque>
 #include <memory>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "diagnostics.h"
+#include "file_identity.h"
 #include "output.h"
 #include "package.h"
 #include "package_file.h"
@@ -20,46 +19,29 @@
 
 namespace {
 
-// Which file a path names: the same file under different names (relative,
-// absolute, through links) has the same device and inode.
-struct FileId {
-  dev_t device;
-  ino_t inode;
-  bool operator==(const FileId&) const = default;
-};
-
-struct FileIdHash {
-  std::size_t operator()(const FileId& id) const {
-    return std::hash<ino_t>()(id.inode) ^ (std::hash<dev_t>()(id.device) << 1);
-  }
-};
-
-std::optional<FileId> file_id(const char* path) {
-  struct stat info;
-  if (stat(path, &info) != 0) return std::nullopt;
-  return FileId{info.st_dev, info.st_ino};
-}
-
 // One load in progress. It waits for at most one other load at a time: the
-// probe for its uninstalled variant, or one of its requirements.
+// probe for its uninstalled variant, or one of its requirements. A chain of
+// a million loads is a million of these, so it is small.
 struct Load {
-  enum class Stage { start, probing_variant, public_requirements, private_requirements };
+  enum class Stage : std::uint8_t {
+    start,
+    probing_variant,
+    public_requirements,
+    private_requirements
+  };
 
-  Load(const std::string& requested, bool warn_missing) : name(requested), warn(warn_missing) {}
+  Load(const Text& requested, bool warn_missing) : name(requested), warn(warn_missing) {}
 
-  // As requested: a requirement's name, owned by its package, or a name
-  // owned by the load that asked (or the caller), all of which outlive this
-  // load.
-  const std::string& name;
-  bool warn;  // whether a package that cannot be found is reported
-  Stage stage = Stage::start;
+  Text name;                   // as requested
   Package* package = nullptr;  // once its file is read and it is cached
   const char* path = nullptr;  // of its file, once found: in the index, or the name
-  std::optional<FileId> file;  // identity of path, once recorded in FilesInProgress
-  std::size_t next = 0;        // the requirement being loaded
-  std::vector<Package*> private_packages;  // loaded so far, for finish_requirement_lists
-  // The name of the uninstalled variant, while it is searched for.
-  std::unique_ptr<std::string> variant;
+  ArenaList<Package*> private_packages;  // loaded so far, for finish_requirement_lists
+  std::uint32_t next = 0;                // the requirement being loaded
+  Stage stage = Stage::start;
+  bool warn;  // whether a package that cannot be found is reported
+  // Whether its file is recorded in FilesInProgress (under file).
+  bool file_recorded = false;
+  FileId file{};
 };
 
 // The files of the loads in progress by identity, so that a request for a
@@ -70,7 +52,7 @@ class FilesInProgress {
  public:
   // The package of the nearest load in loads that is reading the file that
   // file_name names; null when there is none.
-  Package* find(std::deque<Load>& loads, const std::string& file_name) {
+  Package* find(std::deque<Load>& loads, const Text& file_name) {
     if (loads.size() < 2) return nullptr;
     std::optional<FileId> wanted = file_id(file_name.c_str());
     if (!wanted) return nullptr;
@@ -85,14 +67,17 @@ class FilesInProgress {
   // The load has read its file.
   void opened(Load& load) {
     if (!recording_ || !load.package) return;
-    load.file = file_id(load.path);
-    if (load.file) packages_[*load.file].push_back(load.package);
+    std::optional<FileId> file = file_id(load.path);
+    if (!file) return;
+    load.file = *file;
+    load.file_recorded = true;
+    packages_[load.file].push_back(load.package);
   }
 
   // The load, the innermost one, ends.
   void ended(const Load& load) {
-    if (!load.file) return;
-    auto found = packages_.find(*load.file);
+    if (!load.file_recorded) return;
+    auto found = packages_.find(load.file);
     found->second.pop_back();
     if (found->second.empty()) packages_.erase(found);
   }
@@ -115,13 +100,13 @@ struct Chain {
 struct Step {
   bool ends;
   Package* result;
-  const std::string* name;  // outlives the load that asks for it
+  Text name;
   bool warn;
 };
 
-Step end_load(Package* result) { return {true, result, nullptr, false}; }
+Step end_load(Package* result) { return {true, result, Text(), false}; }
 
-Step wait_for_load(const std::string& name, bool warn) { return {false, nullptr, &name, warn}; }
+Step wait_for_load(const Text& name, bool warn) { return {false, nullptr, name, warn}; }
 
 // Asks for the next requirement, public ones before private ones; after the
 // last one, shapes the lists and verifies the package.
@@ -129,7 +114,7 @@ Step request_next_requirement(Load& load) {
   Package& package = *load.package;
   if (load.stage == Load::Stage::public_requirements) {
     if (load.next < package.requires_specs.size()) {
-      const std::string& name = package.requires_specs[load.next].name;
+      const Text& name = package.requires_specs[load.next].name;
       debug_spew("Searching for '%s' requirement '%s'\n", package.key.c_str(), name.c_str());
       return wait_for_load(name, load.warn);
     }
@@ -137,7 +122,7 @@ Step request_next_requirement(Load& load) {
     load.next = 0;
   }
   if (load.next < package.requires_private_specs.size()) {
-    const std::string& name = package.requires_private_specs[load.next].name;
+    const Text& name = package.requires_private_specs[load.next].name;
     debug_spew("Searching for '%s' private requirement '%s'\n", package.key.c_str(), name.c_str());
     return wait_for_load(name, load.warn);
   }
@@ -156,7 +141,7 @@ Step attach_requirement(Load& load, Package* required) {
     fatal(FatalChannel::verbose_error, "%s",
           requirement_not_found_message(entry.name, package.key).c_str());
   }
-  link_requirement(package, entry, is_public, required, load.private_packages);
+  link_requirement(package, is_public, required, load.private_packages);
   ++load.next;
   return request_next_requirement(load);
 }
@@ -173,14 +158,12 @@ Step read_package(Chain& chain, Load& load, const std::string& path, bool is_fil
     debug_spew("Failed to parse '%s'\n", path.c_str());
     return end_load(nullptr);
   }
-  complete_loaded_package(*parsed, path, is_file_name ? package_key_for_file(load.name) : load.name,
+  complete_loaded_package(*parsed, path,
+                          is_file_name ? Text(package_key_for_file(load.name)) : load.name,
                           position);
   debug_spew("Path position of '%s' is %d\n", parsed->key.c_str(), parsed->path_position);
   debug_spew("Adding '%s' to list of known packages\n", parsed->key.c_str());
-  std::size_t requirements = parsed->requires_specs.size() + parsed->requires_private_specs.size();
-  if (requirements > 0) parsed->requirements_by_name.reserve(requirements);
-  parsed->requires_.reserve(parsed->requires_specs.size());
-  load.private_packages.reserve(requirements);
+  reserve_requirement_lists(*parsed, load.private_packages);
   load.package = cache_package(std::move(parsed));
   chain.files.opened(load);
   load.stage = Load::Stage::public_requirements;
@@ -208,7 +191,7 @@ Step read_indexed_package(Chain& chain, Load& load) {
 // Whether a search for the uninstalled variant of name could find it: only
 // a package cached or indexed under the variant's name can be found. Under
 // --debug the search is made in any case, since it traces.
-bool uninstalled_variant_may_exist(const std::string& name) {
+bool uninstalled_variant_may_exist(const Text& name) {
   if (want_debug_spew) return true;
   if (!any_uninstalled_name()) return false;
   std::string variant = uninstalled_variant_name(name);
@@ -228,12 +211,11 @@ Step start_load(Chain& chain, Load& load) {
   if (is_file_name) {
     debug_spew("Considering '%s' to be a filename rather than a package name\n", load.name.c_str());
     load.path = load.name.c_str();
-    return read_package(chain, load, load.name, true, std::nullopt);
+    return read_package(chain, load, load.name.str(), true, std::nullopt);
   }
   if (tries_uninstalled_variant(load.name) && uninstalled_variant_may_exist(load.name)) {
     load.stage = Load::Stage::probing_variant;
-    load.variant = std::make_unique<std::string>(uninstalled_variant_name(load.name));
-    return wait_for_load(*load.variant, false);
+    return wait_for_load(Text(uninstalled_variant_name(load.name)), false);
   }
   return read_indexed_package(chain, load);
 }
@@ -260,7 +242,7 @@ Step resume_innermost_load(Chain& chain, Package* loaded) {
 // Loads a package with everything it requires, depth first. The chain of
 // loads in progress is an explicit stack, so that a long chain of
 // requirements needs no deeper call stack than a short one.
-Package* internal_get_package(const std::string& name, bool warn) {
+Package* internal_get_package(const Text& name, bool warn) {
   Chain chain;
   chain.loads.emplace_back(name, warn);
   Package* loaded = nullptr;
@@ -269,11 +251,11 @@ Package* internal_get_package(const std::string& name, bool warn) {
     if (!step.ends) {
       // A cached package is what a load of it gives at once, before anything
       // else (a trace line included) happens.
-      if (Package* cached = find_loaded_package(*step.name)) {
+      if (Package* cached = find_loaded_package(step.name)) {
         loaded = cached;
         continue;
       }
-      chain.loads.emplace_back(*step.name, step.warn);
+      chain.loads.emplace_back(step.name, step.warn);
       continue;
     }
     chain.files.ended(chain.loads.back());
@@ -285,9 +267,9 @@ Package* internal_get_package(const std::string& name, bool warn) {
 
 }  // namespace
 
-Package* get_package(const std::string& name) { return internal_get_package(name, true); }
+Package* get_package(const Text& name) { return internal_get_package(name, true); }
 
-Package* get_package_quiet(const std::string& name) { return internal_get_package(name, false); }
+Package* get_package_quiet(const Text& name) { return internal_get_package(name, false); }
 
 namespace {
 
@@ -317,15 +299,17 @@ void print_package_list() {
       [&](const char* stem, const char*) { packages_foreach(stem, width); });
 }
 
-std::string package_key_for_file(const std::string& file_name) {
+std::string package_key_for_file(std::string_view file_name) {
   std::size_t end = file_name.size() - 3;
   std::size_t slash = file_name.rfind('/', end);
-  std::size_t start = slash == std::string::npos ? 0 : slash;
-  return file_name.substr(start, end - start);
+  std::size_t start = slash == std::string_view::npos ? 0 : slash;
+  return std::string(file_name.substr(start, end - start));
 }
 
-std::string requirement_not_found_message(const std::string& name, const std::string& key) {
-  return "Package '" + name + "', required by '" + key + "', not found\n";
+std::string requirement_not_found_message(std::string_view name, std::string_view key) {
+  std::string message = "Package '";
+  message.append(name).append("', required by '").append(key).append("', not found\n");
+  return message;
 }
 
 bool tries_uninstalled_variant(std::string_view name) {
@@ -338,12 +322,14 @@ std::string uninstalled_variant_name(std::string_view name) {
 
 // A load of the variant reads its file unless that cannot be opened; then it
 // gives nothing and the request falls back to the name's own file.
-std::optional<IndexedFile> indexed_file_for_name(const std::string& name) {
+std::optional<IndexedFile> indexed_file_for_name(std::string_view name) {
   if (tries_uninstalled_variant(name)) {
     std::string variant = uninstalled_variant_name(name);
     const char* path = package_locations().lookup(variant);
     if (path && open_package_file(path).descriptor) return IndexedFile{path, std::move(variant)};
   }
-  if (const char* path = package_locations().lookup(name)) return IndexedFile{path, name};
+  if (const char* path = package_locations().lookup(name)) {
+    return IndexedFile{path, std::string(name)};
+  }
   return std::nullopt;
 }

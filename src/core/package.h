@@ -1,17 +1,17 @@
 // The records every part of the tool passes around: a loaded package, one
 // entry of a requirement list, one compiler or linker flag, and the two small
-// enumerations that classify them.
+// enumerations that classify them. A run may load a million packages, so the
+// records are small: their texts are Texts and their lists ArenaLists, one
+// pointer each into the run's arena, where a loaded package itself lives.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
+#include "arena_list.h"
 #include "string_table.h"
+#include "text.h"
 
 // One flag kind per bit; a request for output combines several.
 enum FlagKind : std::uint8_t {
@@ -41,54 +41,48 @@ struct Package;
 // One entry of Requires, Requires.private, Conflicts or of the package list
 // given on the command line.
 struct Requirement {
-  std::string name;  // package name or file name, as written
+  Text name;  // package name or file name, as written
   Comparison comparison = CMP_ANY;
-  std::optional<std::string> version;  // absent exactly with CMP_ANY
-  Package* owner = nullptr;            // the declaring package; none on the command line
+  OptionalText version;      // absent exactly with CMP_ANY
+  Package* owner = nullptr;  // the declaring package; none on the command line
 };
 
 // One flag, already escaped for a POSIX shell.
 struct Flag {
   FlagKind kind;
-  std::string text;
+  Text text;
 };
 
 // One loaded package file, or the tool's own virtual package. Packages are
 // owned by the registry and never freed; the pointer lists below borrow.
 struct Package {
-  std::string key;  // name in the cache of loaded packages
-  std::optional<std::string> name;
-  std::optional<std::string> version;
-  std::optional<std::string> description;
-  std::optional<std::string> url;
-  std::optional<std::string> qxfiledir;  // directory of the package file
+  Text key;  // name in the cache of loaded packages
+  OptionalText name;
+  OptionalText version;
+  OptionalText description;
+  OptionalText url;
+  OptionalText qxfiledir;  // directory of the package file
 
-  std::vector<Requirement> requires_specs;
+  ArenaList<Requirement> requires_specs;
   // One loaded package per requires_specs entry ("requires" is a C++ keyword).
-  std::vector<Package*> requires_;
-  std::vector<Requirement> requires_private_specs;
+  ArenaList<Package*> requires_;
+  ArenaList<Requirement> requires_private_specs;
   // Loaded private requirements in field order, then every entry of requires_.
-  std::vector<Package*> requires_private;
+  ArenaList<Package*> requires_private;
 
-  std::vector<Flag> libs;    // Libs and Libs.private, in file order
-  std::vector<Flag> cflags;  // Cflags, in file order
+  ArenaList<Flag> libs;    // Libs and Libs.private, in file order
+  ArenaList<Flag> cflags;  // Cflags, in file order
 
-  // Variables the file defines, already expanded; absent until the first.
-  // A GLib hash table, since --print-variables prints its iteration order.
+  // Variables the file defines, already expanded; absent until the first,
+  // and dropped after the read when the run prints none (see ParseSwitches).
   std::unique_ptr<StringTable> variables;
 
-  // Requirement name -> entry, over Requires then Requires.private; the last
-  // entry of a name wins. Empty for a package without requirements. A key
-  // views the name of the first entry of that name, which lives as long as
-  // the package.
-  std::unordered_map<std::string_view, const Requirement*> requirements_by_name;
+  ArenaList<Requirement> conflicts;
 
-  std::vector<Requirement> conflicts;
-
-  bool uninstalled = false;  // loaded from a file whose path holds "uninstalled.qx"
-  int path_position = 0;     // position of the search directory; 0 if none
-  int libs_field_count = 0;
-  int libs_private_field_count = 0;
+  int path_position = 0;  // position of the search directory; 0 if none
+  std::uint8_t libs_field_count = 0;
+  std::uint8_t libs_private_field_count = 0;
+  bool uninstalled = false;        // loaded from a file whose path holds "uninstalled.qx"
   bool in_requires_chain = false;  // set while a dependency walk expands it
   // Scratch mark of the closure walks that meet each package once (whether
   // the walk has entered it, and finished it); 0 outside such a walk.

@@ -88,25 +88,27 @@ void parse_variable_line(Package& package, std::string_view name, std::string_vi
   package.variables->insert(name, value);
 }
 
-void set_text_field(std::optional<std::string>& field, const char* field_name, Package& package,
+void set_text_field(OptionalText& field, const char* field_name, Package& package,
                     std::string_view raw, const std::string& path) {
   if (field) {
     fatal(FatalKind::repeated_field, FatalChannel::verbose_error, "%s field occurs twice in '%s'\n",
           field_name, path.c_str());
   }
-  field = trim_and_sub(package, raw, path);
+  std::string& value = parse_buffers.value;
+  trim_and_sub_into(package, raw, path, value);
+  field = value;
 }
 
 // g_path_get_dirname of path. It depends only on the part of the path up to
-// its last '/', so the files of one directory share one call.
-std::string directory_of(const std::string& path) {
-  std::optional<std::string>& last_directory = parse_buffers.directory;
+// its last '/', so the files of one directory share one call, and one text.
+Text directory_of(const std::string& path) {
+  std::optional<Text>& last_directory = parse_buffers.directory;
   std::string& last_prefix = parse_buffers.directory_prefix;
   std::size_t slash = path.rfind('/');
   std::string_view prefix(path.data(), slash == std::string::npos ? 0 : slash + 1);
   if (!last_directory || prefix != last_prefix) {
     gchar* directory = g_path_get_dirname(path.c_str());
-    last_directory = directory;
+    last_directory = Text(directory);
     g_free(directory);
     last_prefix = prefix;
   }

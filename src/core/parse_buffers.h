@@ -12,13 +12,15 @@
 #include <string_view>
 #include <vector>
 
+#include "text.h"
+
 struct ParseBuffers {
   std::string line;                      // the logical line being parsed
   std::string value;                     // the substituted value of the line being handled
   std::vector<std::string_view> pieces;  // a requirement list's pieces, views into its text
   std::vector<std::string_view> words;   // a flag field's words
   std::string directory_prefix;          // the last file's path up to its last '/'
-  std::optional<std::string> directory;  // that file's qxfiledir
+  std::optional<Text> directory;         // that file's qxfiledir, in the run's arena
 };
 
 extern ParseBuffers parse_buffers;

@@ -175,7 +175,7 @@ bool name_ends_in_uninstalled(std::string_view name) {
 
 bool any_uninstalled_name() { return uninstalled_name_seen; }
 
-Package* find_loaded_package(const std::string& key) {
+Package* find_loaded_package(std::string_view key) {
   Package** found = packages.find(key);
   return found ? *found : nullptr;
 }
@@ -189,4 +189,4 @@ Package* cache_package(std::unique_ptr<Package> package) {
 
 const PackageIndex& package_locations() { return locations; }
 
-int package_path_position(const std::string& stem) { return locations.position(stem); }
+int package_path_position(std::string_view stem) { return locations.position(stem); }

@@ -44,7 +44,7 @@ bool name_ends_in_uninstalled(std::string_view name);
 bool any_uninstalled_name();
 
 // The loaded package cached under key, or null.
-Package* find_loaded_package(const std::string& key);
+Package* find_loaded_package(std::string_view key);
 
 // Takes ownership of a loaded package and caches it under its key, replacing
 // (but keeping alive) any package cached there before.
@@ -55,4 +55,4 @@ Package* cache_package(std::unique_ptr<Package> package);
 const PackageIndex& package_locations();
 
 // The position of the directory that provides stem; 0 when not indexed.
-int package_path_position(const std::string& stem);
+int package_path_position(std::string_view stem);

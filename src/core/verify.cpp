@@ -18,7 +18,7 @@
 
 namespace {
 
-const char* or_null_text(const std::optional<std::string>& text) {
+const char* or_null_text(const OptionalText& text) {
   return text ? text->c_str() : "(null)";
 }
 
@@ -39,8 +39,7 @@ void verify_required_fields(const Package& package) {
 
 // A package met again inside a requirement cycle may not be verified yet and
 // may lack a version; its own verification reports that.
-bool satisfies(Comparison comparison, const std::optional<std::string>& found,
-               const std::optional<std::string>& wanted) {
+bool satisfies(Comparison comparison, const OptionalText& found, const OptionalText& wanted) {
   if (comparison == CMP_ANY) return true;
   if (!found) return true;
   return version_test(comparison, found->c_str(), wanted->c_str());
@@ -84,7 +83,7 @@ std::vector<std::string> system_dirs(const char* variable, TargetSetting builtin
 // Whether the text of a flag of the given kind and prefix names dir.
 bool flag_names_dir(const Flag& flag, FlagKind kind, const char* prefix, const std::string& dir) {
   return flag.kind == kind && flag.text.starts_with(prefix) &&
-         flag.text.compare(2, std::string::npos, dir) == 0;
+         flag.text.view().substr(2) == dir;
 }
 
 // QUARNIX_SYSTEM_INCLUDE_PATH (or the built-in default), then
@@ -152,11 +151,11 @@ bool drop_system_library(const Package& package, const Flag& flag, const SystemD
 // Asks drop about every flag in order and removes those it names, keeping
 // the order of the others.
 template <typename Drop>
-void remove_flags(std::vector<Flag>& flags, Drop drop) {
+void remove_flags(ArenaList<Flag>& flags, Drop drop) {
   auto kept = flags.begin();
   for (auto flag = flags.begin(); flag != flags.end(); ++flag) {
     if (drop(*flag)) continue;
-    if (kept != flag) *kept = std::move(*flag);
+    if (kept != flag) *kept = *flag;
     ++kept;
   }
   flags.erase(kept, flags.end());
@@ -193,7 +192,7 @@ std::optional<std::string> version_mismatch_message(const Package& package, cons
   std::string hint;
   if (required.url) {
     hint = std::string("You may find new versions of ") + or_null_text(required.name) + " at " +
-           *required.url + "\n";
+           required.url->c_str() + "\n";
   }
   return format_message("Package '%s' requires '%s %s %s' but version of %s is %s\n%s",
                         package.key.c_str(), required.key.c_str(),

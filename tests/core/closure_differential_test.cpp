@@ -23,6 +23,7 @@
 #include "flags.h"
 #include "package.h"
 #include "switches.h"
+#include "texts.h"
 #include "verify.h"
 
 namespace {
@@ -218,7 +219,7 @@ class RandomGraph {
   }
 
   void add_flags(Package& package) {
-    const std::string& key = package.key;
+    const std::string key = package.key.str();
     const std::vector<Flag> cflags = {{CFLAGS_I, "-I/i/" + key},
                                       {CFLAGS_I, "-I/shared"},
                                       {CFLAGS_OTHER, "-D" + key},

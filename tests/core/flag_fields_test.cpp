@@ -29,9 +29,9 @@ void PrintTo(const F& f, std::ostream* os) {
   *os << "{" << f.kind << ", '" << f.text << "'}";
 }
 
-std::vector<F> flags_of(const std::vector<Flag>& list) {
+std::vector<F> flags_of(const ArenaList<Flag>& list) {
   std::vector<F> flags;
-  for (const Flag& flag : list) flags.push_back({flag.kind, flag.text});
+  for (const Flag& flag : list) flags.push_back({flag.kind, flag.text.str()});
   return flags;
 }
 

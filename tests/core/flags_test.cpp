@@ -82,13 +82,13 @@ class Graph {
 template <typename List>
 Keys keys_of(const List& packages) {
   Keys keys;
-  for (const Package* package : packages) keys.push_back(package->key);
+  for (const Package* package : packages) keys.push_back(package->key.str());
   return keys;
 }
 
 std::vector<std::string> texts_of(const std::vector<const Flag*>& flags) {
   std::vector<std::string> texts;
-  for (const Flag* flag : flags) texts.push_back(flag->text);
+  for (const Flag* flag : flags) texts.push_back(flag->text.str());
   return texts;
 }
 
