@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "byte_search.h"
@@ -88,20 +89,62 @@ void split_arguments(const Package& package, std::string_view raw, const std::st
   add(words);
 }
 
-std::string prepare(std::string_view argument) { return strdup_escape_shell(trim_view(argument)); }
+// The bytes strdup_escape_shell adds to text.
+std::size_t escape_extra(std::string_view text) {
+  std::size_t extra = 0;
+  for (char c : text) extra += c == '\n' ? 2 : needs_escape[static_cast<unsigned char>(c)];
+  return extra;
+}
+
+// Writes text escaped to out, which has room for it and extra more bytes.
+void write_escaped(std::string_view text, std::size_t extra, char* out) {
+  if (extra == 0) {
+    std::memcpy(out, text.data(), text.size());
+    return;
+  }
+  for (char c : text) {
+    if (c == '\n') {
+      // Behind a backslash a line feed would join two lines in the shell and
+      // vanish; between single quotes it stays a line feed.
+      *out++ = '\'';
+      *out++ = '\n';
+      *out++ = '\'';
+      continue;
+    }
+    if (needs_escape[static_cast<unsigned char>(c)]) *out++ = '\\';
+    *out++ = c;
+  }
+}
+
+// The trimmed argument escaped, written once into the run's arena.
+Text prepare(std::string_view argument) {
+  std::string_view text = trim_view(argument);
+  std::size_t extra = escape_extra(text);
+  return Text::written(text.size() + extra,
+                       [&](char* out) { write_escaped(text, extra, out); });
+}
+
+// "FLAG ARGUMENT", one flag of two words.
+Text joined(const Text& flag, const Text& argument) {
+  return Text::written(flag.size() + 1 + argument.size(), [&](char* out) {
+    std::memcpy(out, flag.data(), flag.size());
+    out[flag.size()] = ' ';
+    std::memcpy(out + flag.size() + 1, argument.data(), argument.size());
+  });
+}
 
 void add_libs_flags(Package& package, const std::vector<std::string_view>& arguments) {
   package.libs.reserve(package.libs.size() + arguments.size());
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::string arg = prepare(arguments[i]);
+    Text arg = prepare(arguments[i]);
     if (arg.starts_with("-l") && !arg.starts_with("-lib:")) {
-      package.libs.push_back({LIBS_l, std::move(arg)});
+      package.libs.push_back({LIBS_l, arg});
     } else if (arg.starts_with("-L")) {
-      package.libs.push_back({LIBS_L, std::move(arg)});
+      package.libs.push_back({LIBS_L, arg});
     } else if (arg == "-framework" && i + 1 < arguments.size()) {
-      package.libs.push_back({LIBS_OTHER, arg + " " + prepare(arguments[++i])});
+      package.libs.push_back({LIBS_OTHER, joined(arg, prepare(arguments[++i]))});
     } else if (!arg.empty()) {
-      package.libs.push_back({LIBS_OTHER, std::move(arg)});
+      package.libs.push_back({LIBS_OTHER, arg});
     }
   }
 }
@@ -109,13 +152,13 @@ void add_libs_flags(Package& package, const std::vector<std::string_view>& argum
 void add_cflags_flags(Package& package, const std::vector<std::string_view>& arguments) {
   package.cflags.reserve(package.cflags.size() + arguments.size());
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::string arg = prepare(arguments[i]);
+    Text arg = prepare(arguments[i]);
     if (arg.starts_with("-I")) {
-      package.cflags.push_back({CFLAGS_I, std::move(arg)});
+      package.cflags.push_back({CFLAGS_I, arg});
     } else if (arg == "-idirafter" && i + 1 < arguments.size()) {
-      package.cflags.push_back({CFLAGS_OTHER, arg + " " + prepare(arguments[++i])});
+      package.cflags.push_back({CFLAGS_OTHER, joined(arg, prepare(arguments[++i]))});
     } else if (!arg.empty()) {
-      package.cflags.push_back({CFLAGS_OTHER, std::move(arg)});
+      package.cflags.push_back({CFLAGS_OTHER, arg});
     }
   }
 }
@@ -135,23 +178,9 @@ bool split_shell_words(const std::string& value, std::vector<std::string>& words
 
 // Counted first, so that a short flag fits the string's own storage.
 std::string strdup_escape_shell(std::string_view text) {
-  std::size_t extra = 0;
-  for (char c : text) extra += c == '\n' ? 2 : needs_escape[static_cast<unsigned char>(c)];
-  if (extra == 0) return std::string(text);
-  std::string escaped(text.size() + extra, '\\');
-  char* out = escaped.data();
-  for (char c : text) {
-    if (c == '\n') {
-      // Behind a backslash a line feed would join two lines in the shell and
-      // vanish; between single quotes it stays a line feed.
-      *out++ = '\'';
-      *out++ = '\n';
-      *out++ = '\'';
-      continue;
-    }
-    if (needs_escape[static_cast<unsigned char>(c)]) ++out;  // past its backslash
-    *out++ = c;
-  }
+  std::size_t extra = escape_extra(text);
+  std::string escaped(text.size() + extra, '\0');
+  write_escaped(text, extra, escaped.data());
   return escaped;
 }
 

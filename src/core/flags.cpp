@@ -5,6 +5,7 @@
 
 #include "closure.h"
 #include "diagnostics.h"
+#include "output.h"
 #include "switches.h"
 
 namespace {
@@ -40,22 +41,42 @@ std::vector<const Flag*> fill_list(std::vector<Package*> list, std::uint8_t mask
   return merge_flag_lists(list, mask);
 }
 
-std::string get_multi_merged(SectionClosures& closures, std::uint8_t mask, bool in_path_order,
-                             bool include_private) {
-  return flag_list_to_string(
-      flag_list_strip_duplicates(fill_list(closures.get(include_private), mask, in_path_order)));
-}
-
 bool same_flag(const Flag& a, const Flag& b) { return a.kind == b.kind && a.text == b.text.view(); }
 
-std::string get_flags(const std::vector<Package*>& packages, std::uint8_t mask, bool every_path) {
+// Calls write(piece) with the pieces of the text of the flags, in order.
+template <typename Write>
+void write_flag_list(const std::vector<const Flag*>& flags, Write&& write) {
+  for (const Flag* flag : flags) {
+    if (switches.qxsysrootdir && switches.sysroot_mode == SysrootMode::classic &&
+        (flag->kind == LIBS_L || flag->kind == CFLAGS_I)) {
+      const char prefix[] = {'-', flag->text[1]};
+      write(std::string_view(prefix, 2));
+      write(*switches.qxsysrootdir);
+      write(flag->text.view().substr(2));
+    } else {
+      write(flag->text.view());
+    }
+    write(" ");
+  }
+}
+
+// Calls write(piece) with the pieces of the flags string, in order. Under
+// --debug each section is put together first, for its trace line.
+template <typename Write>
+void assemble_flags(const std::vector<Package*>& packages, std::uint8_t mask, bool every_path,
+                    Write&& write) {
   SectionClosures closures(packages, every_path);
-  std::string result;
   auto add_section = [&](const char* debug_format, std::uint8_t section_mask, bool in_path_order,
                          bool include_private) {
-    std::string section = get_multi_merged(closures, section_mask, in_path_order, include_private);
+    std::vector<const Flag*> flags = flag_list_strip_duplicates(
+        fill_list(closures.get(include_private), section_mask, in_path_order));
+    if (!want_debug_spew) {
+      write_flag_list(flags, write);
+      return;
+    }
+    std::string section = flag_list_to_string(flags);
     debug_spew(debug_format, section.c_str());
-    result += section;
+    write(section);
   };
   bool private_libs = !switches.loading.ignore_private_libs;
   if (mask & CFLAGS_OTHER)
@@ -66,9 +87,39 @@ std::string get_flags(const std::vector<Package*>& packages, std::uint8_t mask, 
     add_section("adding LIBS_OTHER | LIBS_l string \"%s\"\n", mask & (LIBS_OTHER | LIBS_l), false,
                 private_libs);
   }
+}
+
+std::string get_flags(const std::vector<Package*>& packages, std::uint8_t mask, bool every_path) {
+  std::string result;
+  assemble_flags(packages, mask, every_path, [&](std::string_view piece) { result += piece; });
   debug_spew("returning flags string \"%s\"\n", result.c_str());
   return result;
 }
+
+// The pieces of a long text, gathered into writes of a few kilobytes.
+class ChunkedOutput {
+ public:
+  ChunkedOutput() { chunk_.reserve(kChunkSize); }
+  ~ChunkedOutput() { output_write(chunk_); }
+  ChunkedOutput(const ChunkedOutput&) = delete;
+  ChunkedOutput& operator=(const ChunkedOutput&) = delete;
+
+  void operator()(std::string_view piece) {
+    if (chunk_.size() + piece.size() > kChunkSize) {
+      output_write(chunk_);
+      chunk_.clear();
+    }
+    if (piece.size() > kChunkSize) {
+      output_write(piece);
+    } else {
+      chunk_ += piece;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kChunkSize = 16 * 1024;
+  std::string chunk_;
+};
 
 }  // namespace
 
@@ -107,18 +158,7 @@ std::vector<const Flag*> flag_list_strip_duplicates(const std::vector<const Flag
 
 std::string flag_list_to_string(const std::vector<const Flag*>& flags) {
   std::string text;
-  for (const Flag* flag : flags) {
-    if (switches.qxsysrootdir && switches.sysroot_mode == SysrootMode::classic &&
-        (flag->kind == LIBS_L || flag->kind == CFLAGS_I)) {
-      text += '-';
-      text += flag->text[1];
-      text += *switches.qxsysrootdir;
-      text.append(flag->text.view().substr(2));
-    } else {
-      text += flag->text.view();
-    }
-    text += ' ';
-  }
+  write_flag_list(flags, [&](std::string_view piece) { text += piece; });
   return text;
 }
 
@@ -128,4 +168,13 @@ std::string packages_get_flags(const std::vector<Package*>& packages, std::uint8
 
 std::string packages_get_flags_literal(const std::vector<Package*>& packages, std::uint8_t mask) {
   return get_flags(packages, mask, true);
+}
+
+void write_package_flags(const std::vector<Package*>& packages, std::uint8_t mask) {
+  if (want_debug_spew) {
+    output_write(packages_get_flags(packages, mask));
+    return;
+  }
+  ChunkedOutput output;
+  assemble_flags(packages, mask, false, output);
 }

@@ -35,6 +35,11 @@ std::string flag_list_to_string(const std::vector<const Flag*>& flags);
 // linker flags together.
 std::string packages_get_flags(const std::vector<Package*>& packages, std::uint8_t mask);
 
+// Writes what packages_get_flags returns to standard output (the output
+// module), outside --debug without putting it together first: a closure of a
+// million packages prints megabytes.
+void write_package_flags(const std::vector<Package*>& packages, std::uint8_t mask);
+
 // packages_get_flags walking every path of the closure in every section, as
 // it does under --debug: the plain algorithm the faster walk is held against.
 std::string packages_get_flags_literal(const std::vector<Package*>& packages, std::uint8_t mask);

@@ -74,7 +74,10 @@ void parse_field_line(Package& package, std::string_view keyword, std::string_vi
 
 void parse_variable_line(Package& package, std::string_view name, std::string_view raw,
                          const std::string& path) {
-  if (!package.variables) package.variables = std::make_unique<StringTable>();
+  if (!package.variables) {
+    package.variables = parse_buffers.spare_variables ? std::move(parse_buffers.spare_variables)
+                                                      : std::make_unique<StringTable>();
+  }
   if (package.variables->contains(name)) {
     fatal(FatalKind::duplicate_variable, FatalChannel::verbose_error,
           "Duplicate definition of variable '%s' in '%s'\n", std::string(name).c_str(),
@@ -212,5 +215,9 @@ std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitch
     parse_line(*package, line.c_str(), path, skip);
   }
   if (!any_line) verbose_error("Package file '%s' appears to be empty\n", path.c_str());
+  if (skip.drop_variables && package->variables) {
+    package->variables->clear();
+    parse_buffers.spare_variables = std::move(package->variables);
+  }
   return package;
 }

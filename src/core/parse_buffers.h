@@ -7,11 +7,13 @@
 // starts a read inside another.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "string_table.h"
 #include "text.h"
 
 struct ParseBuffers {
@@ -21,6 +23,9 @@ struct ParseBuffers {
   std::vector<std::string_view> words;   // a flag field's words
   std::string directory_prefix;          // the last file's path up to its last '/'
   std::optional<Text> directory;         // that file's qxfiledir, in the run's arena
+  // The variables of a file read before, dropped and emptied, for the next
+  // file's variables.
+  std::unique_ptr<StringTable> spare_variables;
 };
 
 extern ParseBuffers parse_buffers;

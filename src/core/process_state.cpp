@@ -1,6 +1,7 @@
 #include "process_state.h"
 
 #include "active_target.h"
+#include "arena.h"
 #include "diagnostics.h"
 #include "output.h"
 #include "parse_buffers.h"
@@ -20,4 +21,6 @@ void reset_process_state() {
   reset_output_state();
   reset_verify_state();
   reset_parse_buffers();
+  // Last: everything above may hold texts and lists in it.
+  reset_run_arena();
 }

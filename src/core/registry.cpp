@@ -4,24 +4,31 @@
 #include <glib.h>
 
 #include <cerrno>
+#include <new>
 #include <vector>
 
 #include "active_target.h"
+#include "arena.h"
 #include "build_config.h"
 #include "diagnostics.h"
-#include "key_table.h"
+#include "package_cache.h"
 #include "search_path.h"
 
 namespace {
 
 bool package_init_done = false;
 
+// Takes apart a package that lives in the run's arena; the arena keeps its
+// memory.
+struct PackageDestroyer {
+  void operator()(Package* package) const { package->~Package(); }
+};
+
 struct Registry {
   // Every package ever loaded, kept alive to the end of the process; a
   // package replaced in the cache may still be referenced by others.
-  std::vector<std::unique_ptr<Package>> loaded;
-  // Keyed by views of the cached packages' own keys.
-  KeyTable<Package*> packages;
+  std::vector<std::unique_ptr<Package, PackageDestroyer>> loaded;
+  PackageCache packages;
   PackageIndex locations;
 };
 
@@ -176,13 +183,22 @@ bool name_ends_in_uninstalled(std::string_view name) {
 bool any_uninstalled_name() { return uninstalled_name_seen; }
 
 Package* find_loaded_package(std::string_view key) {
-  Package** found = packages.find(key);
-  return found ? *found : nullptr;
+  return packages.find(key);
 }
 
+// The package moves into the run's arena, beside its texts and lists; its
+// requirement entries name it as their owner at its new place.
 Package* cache_package(std::unique_ptr<Package> package) {
-  Package* cached = loaded.emplace_back(std::move(package)).get();
-  packages.assign(cached->key, cached);
+  void* memory = run_arena().allocate(sizeof(Package), alignof(Package));
+  Package* cached = new (memory) Package(std::move(*package));
+  for (ArenaList<Requirement>* list :
+       {&cached->requires_specs, &cached->requires_private_specs, &cached->conflicts}) {
+    for (Requirement& entry : *list) {
+      if (entry.owner == package.get()) entry.owner = cached;
+    }
+  }
+  loaded.emplace_back(cached);
+  packages.assign(cached);
   note_name(cached->key);
   return cached;
 }

@@ -46,8 +46,9 @@ bool any_uninstalled_name();
 // The loaded package cached under key, or null.
 Package* find_loaded_package(std::string_view key);
 
-// Takes ownership of a loaded package and caches it under its key, replacing
-// (but keeping alive) any package cached there before.
+// Takes a loaded package and caches it under its key, replacing (but keeping
+// alive) any package cached there before. The package cached is a new record
+// in the run's arena with what package held; package itself goes.
 Package* cache_package(std::unique_ptr<Package> package);
 
 // The index: stem -> path of the package file; for_each walks it in the

@@ -24,6 +24,16 @@ class Text {
   Text(const std::string& text) : Text(std::string_view(text)) {}
   Text(const char* text) : Text(std::string_view(text)) {}
 
+  // A text of size bytes that fill(char* bytes) writes in place.
+  template <typename Fill>
+  static Text written(std::size_t size, Fill&& fill) {
+    Text text(None{});
+    char* bytes = allocate(size);
+    fill(bytes);
+    text.chars_ = bytes;
+    return text;
+  }
+
   const char* c_str() const { return chars_; }
   const char* data() const { return chars_; }
   std::size_t size() const {
@@ -54,6 +64,8 @@ class Text {
 
   // Where the bytes of text start in the arena, behind their length.
   static const char* store(std::string_view text);
+  // Room for size bytes in the arena behind their length and before a NUL.
+  static char* allocate(std::size_t size);
   static const char* empty_chars();
 
   const char* chars_;

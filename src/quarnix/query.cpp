@@ -134,7 +134,7 @@ int print_output(const std::vector<Package*>& packages) {
     line_end_owed = true;
   }
   if (cli.pkg_flags != 0) {
-    output_printf("%s", packages_get_flags(packages, cli.pkg_flags).c_str());
+    write_package_flags(packages, cli.pkg_flags);
     line_end_owed = true;
   }
   if (line_end_owed) output_printf("\n");
