@@ -24,7 +24,8 @@ std::optional<LintOptions> parse_lint_command_line(int argc, char** argv) {
   gchar* format = nullptr;
   const GOptionEntry entries[] = {
       {"all", 0, 0, G_OPTION_ARG_NONE, &all, "check every package on the search path", nullptr},
-      {"format", 0, 0, G_OPTION_ARG_STRING, &format,
+      // Taken as bytes, not converted from the locale's character set.
+      {"format", 0, 0, G_OPTION_ARG_FILENAME, &format,
        "write the findings as text (the default) or json", "FORMAT"},
       {"werror", 0, 0, G_OPTION_ARG_NONE, &werror, "treat warnings as errors in the exit status",
        nullptr},
