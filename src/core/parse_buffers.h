@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "substitution.h"
+
 struct ParseBuffers {
   std::string line;                      // the logical line being parsed
   std::string value;                     // the substituted value of the line being handled
@@ -19,6 +21,7 @@ struct ParseBuffers {
   std::vector<std::string_view> words;   // a flag field's words
   std::string directory_prefix;          // the last file's path up to its last '/'
   std::optional<std::string> directory;  // that file's qxfiledir
+  ExpansionBudget expansion;             // the bound of the file being read
 };
 
 extern ParseBuffers parse_buffers;

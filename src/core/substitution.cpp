@@ -2,6 +2,7 @@
 
 #include "diagnostics.h"
 #include "line_reader.h"
+#include "parse_buffers.h"
 #include "variables.h"
 
 namespace {
@@ -14,6 +15,18 @@ std::string_view lookup_or_die(const Package& package, std::string_view name,
           "Variable '%s' not defined in '%s'\n", std::string(name).c_str(), path.c_str());
   }
   return *value;
+}
+
+// Whether inserting value into result, the value being built, keeps the
+// file's text within its bound; a value past it ends the read.
+void check_expansion(std::string_view name, std::size_t value_size, const std::string& result,
+                     const std::string& path) {
+  const ExpansionBudget& budget = parse_buffers.expansion;
+  if (budget.produced + result.size() + value_size <= budget.allowed) return;
+  fatal(FatalKind::too_large, FatalChannel::verbose_error,
+        "Variable '%s' on line %d of '%s' takes the file's substituted text past %llu bytes\n",
+        std::string(name).c_str(), budget.line, path.c_str(),
+        static_cast<unsigned long long>(budget.allowed));
 }
 
 // One left-to-right pass over the trimmed text: on_text receives the literal
@@ -60,7 +73,22 @@ void trim_and_sub_into(const Package& package, std::string_view text, const std:
   result.clear();
   walk_substitutions(
       text, [&](std::string_view run) { result.append(run); },
-      [&](std::string_view name) { result.append(lookup_or_die(package, name, path)); });
+      [&](std::string_view name) {
+        std::string_view value = lookup_or_die(package, name, path);
+        check_expansion(name, value.size(), result, path);
+        result.append(value);
+      });
+  parse_buffers.expansion.produced += result.size();
+}
+
+FileExpansion::FileExpansion() { parse_buffers.expansion = {0, kExpansionBaseBytes, 0}; }
+
+FileExpansion::~FileExpansion() { parse_buffers.expansion = {}; }
+
+void FileExpansion::start_line(int number, std::size_t bytes_read) {
+  ExpansionBudget& budget = parse_buffers.expansion;
+  budget.line = number;
+  budget.allowed = kExpansionBaseBytes + kExpansionPerFileByte * bytes_read;
 }
 
 std::vector<std::string> variable_references(std::string_view text) {
