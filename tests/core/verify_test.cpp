@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "build_config.h"
 #include "case_names.h"
 #include "cli_runner.h"
 #include "diagnostics.h"
@@ -568,6 +570,41 @@ std::vector<StripCase> strip_cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stripping, SystemDirectories, ::testing::ValuesIn(strip_cases()),
+                         CaseLabel());
+
+// The value of a system path variable with nine directories that no flag
+// names put before it: a list that long is looked up, not scanned.
+std::string padded(const std::string& value) {
+  std::string padding;
+  for (int i = 1; i <= 9; ++i) padding += (i > 1 ? ":/pad/" : "/pad/") + std::to_string(i);
+  return value.empty() ? padding : padding + ":" + value;
+}
+
+// The same case with long lists of system directories: the same output and
+// the same trace.
+StripCase with_long_lists(StripCase c) {
+  const std::pair<std::string, std::string> variables[] = {
+      {"QUARNIX_SYSTEM_INCLUDE_PATH=", QUARNIX_SYSTEM_INCLUDE_PATH},
+      {"QUARNIX_SYSTEM_LIBRARY_PATH=", QUARNIX_SYSTEM_LIBRARY_PATH}};
+  for (const auto& [prefix, built_in] : variables) {
+    auto given = std::find_if(c.env.begin(), c.env.end(),
+                              [&](const std::string& entry) { return entry.starts_with(prefix); });
+    if (given == c.env.end()) {
+      c.env.push_back(prefix + padded(built_in));
+    } else {
+      *given = prefix + padded(given->substr(prefix.size()));
+    }
+  }
+  return c;
+}
+
+std::vector<StripCase> long_list_cases() {
+  std::vector<StripCase> cases;
+  for (const StripCase& c : strip_cases()) cases.push_back(with_long_lists(c));
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(LongLists, SystemDirectories, ::testing::ValuesIn(long_list_cases()),
                          CaseLabel());
 
 }  // namespace
