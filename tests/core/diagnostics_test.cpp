@@ -48,7 +48,7 @@ const Formatter formatters[] = {
 
 // Formats a message around a text of kHugeText bytes with little memory
 // left.
-void format_huge(const Formatter& formatter) {
+[[maybe_unused]] void format_huge(const Formatter& formatter) {
   std::string text(kHugeText, 'x');
   want_debug_spew = TRUE;
   want_verbose_errors = TRUE;

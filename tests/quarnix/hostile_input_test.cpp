@@ -194,10 +194,15 @@ TEST(EndlessFifo, EndsPastTheSizeOfAPackageFile) {
     const char* label;
     std::string chunk;
   };
-  // Lines of a comment each, and one endless comment line.
-  const Writer writers[] = {{"comment lines", "# c\n"}, {"one comment line", "#"}};
+  // Short and long comment lines, and one endless comment line.
+  const Writer writers[] = {
+      {"yes '# c'", "# c\n"}, {"long lines", "# " + std::string(4000, 'c') + "\n"}, {"one line", "#"}};
   for (const Writer& writer : writers) {
     SCOPED_TRACE(writer.label);
+#if defined(__SANITIZE_ADDRESS__)
+    // 134 million lines take minutes in the sanitizer build.
+    if (writer.chunk == "# c\n") continue;
+#endif
     {
       EndlessWriter endless(fifo, writer.chunk);
       RunOptions options = bounded();
