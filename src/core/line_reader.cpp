@@ -103,6 +103,7 @@ void ByteSource::give_back() {
 
 bool read_one_line(ByteSource& source, std::string& line) {
   line.clear();
+  source.start_logical_line();
   if (source.peek() == EOF) return false;
   bool in_comment = false;
   for (;;) {

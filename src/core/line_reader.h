@@ -66,6 +66,9 @@ class ByteSource {
   // line_ends() + 1.
   std::size_t line_ends() const { return line_ends_; }
   void count_line_end() { ++line_ends_; }
+  // The physical line where the logical line read last starts.
+  std::size_t logical_line() const { return logical_line_ends_ + 1; }
+  void start_logical_line() { logical_line_ends_ = line_ends_; }
 
  private:
   static constexpr std::size_t kBufferSize = 4096;
@@ -78,6 +81,7 @@ class ByteSource {
   bool over_limit_ = false;
   std::size_t taken_ = 0;  // bytes handed out in buffers so far
   std::size_t line_ends_ = 0;
+  std::size_t logical_line_ends_ = 0;  // line_ends_ where that line starts
   FILE* stream_ = nullptr;
   std::string_view text_;
   std::size_t chunk_ = 0;

@@ -207,11 +207,10 @@ std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitch
   std::unique_ptr<Package> package = new_package_for_file(path);
 
   ByteSource source(file.descriptor.get(), kMaxPackageFileBytes);
-  FileExpansion expansion;
+  FileExpansion expansion(source);
   std::string& line = parse_buffers.line;
   bool any_line = false;
   while (file.readable) {
-    int number = static_cast<int>(source.line_ends() + 1);
     bool read = read_one_line(source, line);
     if (source.over_limit()) {
       fatal(FatalKind::too_large, FatalChannel::verbose_error, "%s",
@@ -219,7 +218,6 @@ std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitch
     }
     if (!read) break;
     any_line = true;
-    expansion.start_line(number, source.offset());
     // The line is read as a C string: a NUL byte hides the rest of it.
     parse_line(*package, line.c_str(), path, skip);
   }

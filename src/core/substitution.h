@@ -16,23 +16,37 @@
 #include <string_view>
 #include <vector>
 
+#include "line_reader.h"
+
 struct Package;
 
 constexpr std::uint64_t kExpansionBaseBytes = std::uint64_t{16} << 20;
 constexpr std::uint64_t kExpansionPerFileByte = 16;
 
-// What one file's substitutions may still produce; substitution outside the
+// What one file's substitutions may produce; substitution outside the
 // reading of a file (no FileExpansion alive) is not bounded.
 struct ExpansionBudget {
-  std::uint64_t produced = 0;          // the text produced so far
-  std::uint64_t allowed = UINT64_MAX;  // the bound at the current line
-  int line = 0;                        // the physical line where that line starts
+  std::uint64_t produced = 0;  // the text produced so far
+  // The file's reader, which counts its bytes and lines, or null; then the
+  // bound and the line are those announced last.
+  const ByteSource* source = nullptr;
+  std::uint64_t allowed = UINT64_MAX;
+  int line = 0;
+
+  // The bound at the line being read.
+  std::uint64_t bound() const {
+    return source ? kExpansionBaseBytes + kExpansionPerFileByte * source->offset() : allowed;
+  }
+  // The physical line where that line starts.
+  int current_line() const { return source ? static_cast<int>(source->logical_line()) : line; }
 };
 
-// Bounds the substitutions of one file for its lifetime: the reader creates
-// one per file and announces each logical line before parsing it.
+// Bounds the substitutions of one file for its lifetime. The file's reader
+// either is the ByteSource given, or announces each logical line before
+// parsing it (start_line).
 class FileExpansion {
  public:
+  explicit FileExpansion(const ByteSource& source);
   FileExpansion();
   ~FileExpansion();
   FileExpansion(const FileExpansion&) = delete;
@@ -40,7 +54,13 @@ class FileExpansion {
 
   // The logical line starting on physical line number, bytes_read being the
   // bytes read from the file up to its end.
-  void start_line(int number, std::size_t bytes_read);
+  void start_line(int number, std::size_t bytes_read) {
+    budget_.line = number;
+    budget_.allowed = kExpansionBaseBytes + kExpansionPerFileByte * bytes_read;
+  }
+
+ private:
+  ExpansionBudget& budget_;
 };
 
 // The text trimmed, with its dollar sequences replaced. An undefined

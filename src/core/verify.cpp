@@ -105,7 +105,8 @@ class DirList {
 
 // The entries of dirs that the text of a flag of the given kind and prefix
 // names.
-std::size_t dirs_named(const Flag& flag, FlagKind kind, const char* prefix, const DirList& dirs) {
+std::size_t dirs_named(const Flag& flag, FlagKind kind, std::string_view prefix,
+                       const DirList& dirs) {
   if (flag.kind != kind || !flag.text.starts_with(prefix)) return 0;
   return dirs.count(std::string_view(flag.text).substr(2));
 }
