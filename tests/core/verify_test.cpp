@@ -586,7 +586,9 @@ StripCase with_long_lists(StripCase c) {
   const std::pair<std::string, std::string> variables[] = {
       {"QUARNIX_SYSTEM_INCLUDE_PATH=", QUARNIX_SYSTEM_INCLUDE_PATH},
       {"QUARNIX_SYSTEM_LIBRARY_PATH=", QUARNIX_SYSTEM_LIBRARY_PATH}};
-  for (const auto& [prefix, built_in] : variables) {
+  for (const auto& variable : variables) {
+    const std::string& prefix = variable.first;
+    const std::string& built_in = variable.second;
     auto given = std::find_if(c.env.begin(), c.env.end(),
                               [&](const std::string& entry) { return entry.starts_with(prefix); });
     if (given == c.env.end()) {
