@@ -159,8 +159,7 @@ void reset_output_state() {
 // Opened as fopen's "a" opens, but without waiting for a FIFO's reader;
 // once open, writes wait as usual.
 LogFile::LogFile(const std::string& path)
-    : descriptor_(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK,
-                       0666)),
+    : descriptor_(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666)),
       path_(path) {
   if (!descriptor_) {
     struct stat status;

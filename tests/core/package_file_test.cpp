@@ -480,8 +480,7 @@ TEST_F(PackageFile, DoublingVariablesEndAtTheBound) {
   std::string path = path_for(file);
   // v20 would be 16 MiB long, and the file's text 32 MiB.
   EXPECT_EQ(expansion_failure(path),
-            "Variable 'v19' on line 21 of '" + path +
-                "' takes the file's substituted text past " +
+            "Variable 'v19' on line 21 of '" + path + "' takes the file's substituted text past " +
                 std::to_string(expansion_bound(bytes_through_line(file, 21))) + " bytes\n");
 }
 

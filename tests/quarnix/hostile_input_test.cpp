@@ -5,8 +5,8 @@
 // search directory named thousands of times, and thousands of system
 // directories. Each run has a timeout, so a hang fails instead of blocking;
 // where a memory limit shows the fault, the run has one too.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -72,9 +72,10 @@ TEST(ExpansionBound, DoublingVariablesEndWithAMessage) {
   // so far: 16 MiB and 16 times those bytes.
   std::size_t through_21 = 0;
   for (int i = 0; i < 21; ++i) through_21 = file.find('\n', through_21) + 1;
-  std::string message = "Variable 'v19' on line 21 of './dbl.qx' takes the file's substituted "
-                        "text past " +
-                        std::to_string((16 * kMiB) + 16 * through_21) + " bytes";
+  std::string message =
+      "Variable 'v19' on line 21 of './dbl.qx' takes the file's substituted "
+      "text past " +
+      std::to_string((16 * kMiB) + 16 * through_21) + " bytes";
 
   RunResult flags = run_quarnix({"--cflags", "./dbl.qx"}, search_path_env(""), dir.path(),
                                 bounded_in_memory(256 * kMiB));
@@ -109,10 +110,10 @@ TEST(ExpansionBound, LineNumbersOfBothProgramsAgree) {
   std::string file =
       "# a comment\r\n"            // line 1
       "v0=xxxxxxxxxxxxxxxx\r\n"    // 2
-      "v1=${v0}\\\n${v0}\n\r"  // 3 and 4
+      "v1=${v0}\\\n${v0}\n\r"      // 3 and 4
       "\n"                         // 5
       "v2=${v1}${v1}\r"            // 6
-      "v3=${v2}${v2} # c\\\n";   // 7: a comment is not continued
+      "v3=${v2}${v2} # c\\\n";     // 7: a comment is not continued
   for (int i = 4; i <= 30; ++i) {  // v4 on line 8
     std::string before = "${" + numbered("v", i - 1) + "}";
     file += numbered("v", i) + "=" + before + before + "\n";
@@ -123,8 +124,8 @@ TEST(ExpansionBound, LineNumbersOfBothProgramsAgree) {
   EXPECT_EQ(tool.status, 1);
   const std::string line = "Variable 'v19' on line 24 of './lines.qx'";
   EXPECT_EQ(tool.err.rfind(line, 0), 0u) << tool.err;
-  RunResult lint = run_quarnix({"./lines.qx"}, search_path_env(""), dir.path(),
-                               bounded(QUARNIX_LINT_BINARY));
+  RunResult lint =
+      run_quarnix({"./lines.qx"}, search_path_env(""), dir.path(), bounded(QUARNIX_LINT_BINARY));
   EXPECT_NE(lint.out.find("./lines.qx:24: error: " + line), std::string::npos) << lint.out;
 }
 
@@ -133,8 +134,8 @@ TEST(ExpansionBound, LineNumbersOfBothProgramsAgree) {
 TEST(ExpansionBound, LargeRealisticExpansionsAreUnchanged) {
   TempDir dir;
   std::string big(10'000'000, 'b');
-  dir.write("qx/big.qx",
-            "big=" + big + "\n" + package_file("big", "1", "Cflags: -I${big}1 -I${big}2 -I${big}3\n"));
+  dir.write("qx/big.qx", "big=" + big + "\n" +
+                             package_file("big", "1", "Cflags: -I${big}1 -I${big}2 -I${big}3\n"));
   std::string many;
   for (int i = 0; i < 100; ++i) many += " -I${prefix}/" + std::to_string(i) + " -L${qxfiledir}";
   dir.write("qx/many.qx", package_file("many", "1", "Cflags:" + many + "\n"));
@@ -195,8 +196,9 @@ TEST(EndlessFifo, EndsPastTheSizeOfAPackageFile) {
     std::string chunk;
   };
   // Short and long comment lines, and one endless comment line.
-  const Writer writers[] = {
-      {"yes '# c'", "# c\n"}, {"long lines", "# " + std::string(4000, 'c') + "\n"}, {"one line", "#"}};
+  const Writer writers[] = {{"yes '# c'", "# c\n"},
+                            {"long lines", "# " + std::string(4000, 'c') + "\n"},
+                            {"one line", "#"}};
   for (const Writer& writer : writers) {
     SCOPED_TRACE(writer.label);
 #if defined(__SANITIZE_ADDRESS__)
@@ -207,7 +209,8 @@ TEST(EndlessFifo, EndsPastTheSizeOfAPackageFile) {
       EndlessWriter endless(fifo, writer.chunk);
       RunOptions options = bounded();
       options.timeout_seconds = 120;
-      RunResult tool = run_quarnix({"--cflags", "./x.qx"}, search_path_env(""), dir.path(), options);
+      RunResult tool =
+          run_quarnix({"--cflags", "./x.qx"}, search_path_env(""), dir.path(), options);
       EXPECT_EQ(tool.status, 1);
       EXPECT_EQ(tool.out, "");
       EXPECT_EQ(tool.err, message + "\n");
@@ -224,35 +227,39 @@ TEST(EndlessFifo, EndsPastTheSizeOfAPackageFile) {
 // ---------------------------------------------------------------------------
 // The request log.
 
-TEST(RequestLog, AFifoWithoutReaderFailsAtOnce) {
-  TempDir dir;
-  dir.write("qx/a.qx", package_file("a", "1"));
-  std::string fifo = dir / "log";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+// A log that is a FIFO, beside a package a.
+class LogFifo : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.write("qx/a.qx", package_file("a", "1"));
+    ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
+  }
+  Env env() const { return search_path_env(dir_ / "qx", {"QUARNIX_LOG=" + fifo_}); }
+
+  TempDir dir_;
+  std::string fifo_ = dir_ / "log";
+};
+
+TEST_F(LogFifo, WithoutAReaderFailsAtOnce) {
   RunOptions options = bounded();
   options.timeout_seconds = 10;
-  RunResult result = run_quarnix({"--modversion", "a"}, search_path_env(dir / "qx", {"QUARNIX_LOG=" + fifo}),
-                                 dir.path(), options);
+  RunResult result = run_quarnix({"--modversion", "a"}, env(), dir_.path(), options);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "Cannot open log file: " + fifo + ": a FIFO that no process reads\n");
+  EXPECT_EQ(result.err, "Cannot open log file: " + fifo_ + ": a FIFO that no process reads\n");
 }
 
-TEST(RequestLog, AFifoWithAReaderGetsTheLines) {
-  TempDir dir;
-  dir.write("qx/a.qx", package_file("a", "1"));
-  std::string fifo = dir / "log";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+TEST_F(LogFifo, WithAReaderGetsTheLines) {
   // The reader holds the FIFO open before the run starts.
   RunResult result = run_quarnix(
       {"-c",
        "cat \"$1\" > got & exec 3>\"$1\"; \"$0\" --modversion a nosuch; s=$?; exec 3>&-; wait; "
        "exit $s",
-       QUARNIX_BINARY, fifo},
-      search_path_env(dir / "qx", {"QUARNIX_LOG=" + fifo}), dir.path(), bounded("/bin/sh"));
+       QUARNIX_BINARY, fifo_},
+      env(), dir_.path(), bounded("/bin/sh"));
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, not_found("nosuch"));
-  EXPECT_EQ(read_file(dir / "got"), "a (any) (null)\nnosuch NOT-FOUND\n");
+  EXPECT_EQ(read_file(dir_ / "got"), "a (any) (null)\nnosuch NOT-FOUND\n");
 }
 
 // 64 runs at once, each logging more than a stdio buffer, leave only whole
@@ -269,10 +276,10 @@ TEST(RequestLog, ParallelRunsLeaveWholeLines) {
   }
   std::string log = dir / "shared.log";
   std::string script = "for i in $(seq 64); do \"$0\" --exists" + names + " & done; wait";
-  RunResult result = run_quarnix({"-c", script, QUARNIX_BINARY},
-                                 search_path_env(dir / "qx", {"QUARNIX_LOG=" + log,
-                                                              "PATH=/usr/bin:/bin"}),
-                                 dir.path(), bounded("/bin/sh"));
+  RunResult result =
+      run_quarnix({"-c", script, QUARNIX_BINARY},
+                  search_path_env(dir / "qx", {"QUARNIX_LOG=" + log, "PATH=/usr/bin:/bin"}),
+                  dir.path(), bounded("/bin/sh"));
   EXPECT_EQ(result.status, 0);
   std::map<std::string, int> counts;
   for (const std::string& line : sorted_lines(read_file(log))) ++counts[line];
@@ -360,8 +367,8 @@ TEST(NonBlockingOutput, ASlowReaderGetsEveryByte) {
   EXPECT_EQ(variable.out, value + "\n");
 
   // Diagnostics sent to standard output go through the same stream.
-  SlowReadResult errors = run_read_slowly({"--errors-to-stdout", "--cflags", "big", "nosuch"},
-                                          env, dir.path(), QUARNIX_BINARY);
+  SlowReadResult errors = run_read_slowly({"--errors-to-stdout", "--cflags", "big", "nosuch"}, env,
+                                          dir.path(), QUARNIX_BINARY);
   EXPECT_EQ(errors.status, 1);
   EXPECT_EQ(errors.out, not_found("nosuch"));
 }
@@ -640,8 +647,8 @@ TEST(RepeatedSearchDirectoryStress, TwentyThousandNamesOfOneDirectory) {
                                  bounded_in_memory(256 * kMiB));
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "1\n");
-  RunResult listed = run_quarnix({"--list-all"}, search_path_env(path), dir.path(),
-                                 bounded_in_memory(256 * kMiB));
+  RunResult listed =
+      run_quarnix({"--list-all"}, search_path_env(path), dir.path(), bounded_in_memory(256 * kMiB));
   EXPECT_EQ(listed.status, 0);
   EXPECT_EQ(lines_of(listed.out).size(), 1000u);
 }
