@@ -92,12 +92,18 @@ class DirList {
   DirList& operator=(const DirList&) = delete;
 
   std::size_t count(std::string_view dir) const {
-    if (dirs_.size() <= kScanned) return std::count(dirs_.begin(), dirs_.end(), dir);
+    if (dirs_.size() > kScanned) return counted(dir);
+    std::size_t named = 0;
+    for (const std::string& listed : dirs_) named += listed == dir;
+    return named;
+  }
+
+ private:
+  std::size_t counted(std::string_view dir) const {
     const std::size_t* found = counts_.find(dir);
     return found ? *found : 0;
   }
 
- private:
   static constexpr std::size_t kScanned = 8;
   std::vector<std::string> dirs_;
   mutable KeyTable<std::size_t> counts_;
@@ -105,8 +111,8 @@ class DirList {
 
 // The entries of dirs that the text of a flag of the given kind and prefix
 // names.
-std::size_t dirs_named(const Flag& flag, FlagKind kind, std::string_view prefix,
-                       const DirList& dirs) {
+inline std::size_t dirs_named(const Flag& flag, FlagKind kind, std::string_view prefix,
+                              const DirList& dirs) {
   if (flag.kind != kind || !flag.text.starts_with(prefix)) return 0;
   return dirs.count(std::string_view(flag.text).substr(2));
 }
@@ -142,13 +148,15 @@ struct SystemDirs {
 
 std::optional<SystemDirs> system_dirs_read;
 
+// Kept out of line: every verification but the first only asks for them.
+[[gnu::noinline]] void load_system_dirs() {
+  system_dirs_read.emplace(
+      system_include_dirs(), system_dirs("QUARNIX_SYSTEM_LIBRARY_PATH", QUARNIX_SYSTEM_LIBRARY_PATH),
+      env_is_set("QUARNIX_ALLOW_SYSTEM_CFLAGS"), env_is_set("QUARNIX_ALLOW_SYSTEM_LIBS"));
+}
+
 const SystemDirs& read_system_dirs() {
-  if (!system_dirs_read) {
-    system_dirs_read.emplace(
-        system_include_dirs(),
-        system_dirs("QUARNIX_SYSTEM_LIBRARY_PATH", QUARNIX_SYSTEM_LIBRARY_PATH),
-        env_is_set("QUARNIX_ALLOW_SYSTEM_CFLAGS"), env_is_set("QUARNIX_ALLOW_SYSTEM_LIBS"));
-  }
+  if (!system_dirs_read) [[unlikely]] load_system_dirs();
   return *system_dirs_read;
 }
 
