@@ -39,7 +39,8 @@ std::optional<std::string> read_all(const OpenPackageFile& file) {
   return bytes;
 }
 
-ReadLine read_line(Package& package, const char* text, const std::string& path, int number) {
+ReadLine read_line(Package& package, const char* text, const std::string& path, int number,
+                   const LineHandler& handler) {
   ReadLine line;
   line.number = number;
   LineParts parts = split_line(text);
@@ -48,7 +49,11 @@ ReadLine read_line(Package& package, const char* text, const std::string& path, 
   line.libs_begin = package.libs.size();
   try {
     ScopedFatalThrow throw_on_fatal;
-    parse_line(package, text, path, every_field);
+    if (handler) {
+      handler(package, text, path);
+    } else {
+      parse_line(package, text, path, every_field);
+    }
   } catch (const FatalError& error) {
     line.fatal_message = without_line_end(error.what());
     line.fatal_kind = error.kind();
@@ -60,7 +65,7 @@ ReadLine read_line(Package& package, const char* text, const std::string& path, 
 
 }  // namespace
 
-ReadFile read_for_lint(const std::string& path) {
+ReadFile read_for_lint(const std::string& path, const LineHandler& handler) {
   ReadFile file;
   OpenPackageFile opened = open_package_file(path);
   if (!opened.descriptor) {
@@ -91,7 +96,7 @@ ReadFile read_for_lint(const std::string& path) {
     // the rest of it.
     int number = line_map.line_at(static_cast<std::size_t>(std::max(offset, 0L)));
     expansion.start_line(number, static_cast<std::size_t>(std::max(ftell(stream.get()), 0L)));
-    file.lines.push_back(read_line(*file.package, text.c_str(), path, number));
+    file.lines.push_back(read_line(*file.package, text.c_str(), path, number, handler));
     // Past the bound of its substituted text the tool reads no further.
     if (file.lines.back().fatal_kind == FatalKind::too_large) break;
   }
