@@ -256,7 +256,7 @@ const GOptionEntry options_table[] = {
 };
 
 const GOptionEntry hidden_options_table[] = {
-    {"target", 0, G_OPTION_FLAG_HIDDEN, G_OPTION_ARG_STRING, &target_arg,
+    {"target", 0, G_OPTION_FLAG_HIDDEN, G_OPTION_ARG_FILENAME, &target_arg,
      "answer for the target TRIPLET", "TRIPLET"},
     {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
 };

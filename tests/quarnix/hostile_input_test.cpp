@@ -376,13 +376,13 @@ TEST(NonBlockingOutput, ASlowReaderGetsEveryByte) {
 TEST(NonBlockingOutput, TheCheckersReportArrivesWhole) {
   TempDir dir;
   std::string file = package_file("w", "1");
-  for (int i = 0; i < 3000; ++i) file += numbered("unused", i) + "=1\n";
+  for (int i = 0; i < 3000; ++i) file += numbered("Homepage", i) + ": x\n";
   dir.write("w.qx", file);
   SlowReadResult result =
       run_read_slowly({"w.qx"}, search_path_env(""), dir.path(), QUARNIX_LINT_BINARY);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(lines_of(result.out).size(), 3000u);
-  EXPECT_TRUE(result.out.ends_with("is defined but never used [unused-variable]\n"));
+  EXPECT_TRUE(result.out.ends_with(" [unknown-keyword]\n"));
 }
 
 // ---------------------------------------------------------------------------
@@ -433,21 +433,6 @@ const char kQuarnixHelp[] =
     "  --print-requires                      print which packages the package requires\n"
     "  --print-requires-private              print which packages the package requires for "
     "static linking\n"
-    "\n";
-
-const char kLintHelp[] =
-    "Usage:\n"
-    "  quarnix-lint [OPTION?] [FILE|PACKAGE...]\n"
-    "\n"
-    "Checks package files for errors and likely mistakes.\n"
-    "\n"
-    "Help Options:\n"
-    "  -h, --help          Show help options\n"
-    "\n"
-    "Application Options:\n"
-    "  --all               check every package on the search path\n"
-    "  --format=FORMAT     write the findings as text (the default) or json\n"
-    "  --werror            treat warnings as errors in the exit status\n"
     "\n";
 
 // The locales a run may start in; quarnix sets none of its own.
@@ -506,17 +491,41 @@ TEST(OptionBytes, ValuesAreTakenAsBytesInEveryLocale) {
   }
 }
 
-TEST(OptionBytes, TheCheckersFormatIsTakenAsBytes) {
+// The checker's values reach its own messages as they are; its help is the
+// same in every locale.
+TEST(OptionBytes, TheCheckersValuesAreTakenAsBytes) {
   TempDir dir;
+  RunResult help = run_quarnix({"--help"}, {}, dir.path(), bounded(QUARNIX_LINT_BINARY));
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("\n  --format=FORMAT "), std::string::npos) << help.out;
+  struct ValueCase {
+    Args args;
+    int status;
+    std::string err;
+  };
+  const ValueCase cases[] = {
+      {{"--format=js\xC3\xB6n"},
+       2,
+       "Unknown format 'js\xC3\xB6n' for --format (use text or json)\n"},
+      {{"--enable=caf\xE9"}, 2, "Unknown check 'caf\xE9' for --enable (see --list-checks)\n"},
+      {{"--disable=caf\xC3\xA9"},
+       2,
+       "Unknown check 'caf\xC3\xA9' for --disable (see --list-checks)\n"},
+      {{"--target=caf\xE9"},
+       1,
+       "Unknown target 'caf\xE9': it is no triplet, and no target file names it\n"},
+  };
   for (const Env& locale : kLocales) {
     SCOPED_TRACE(testing::PrintToString(locale));
-    RunResult result = run_quarnix({"--format=js\xC3\xB6n", "x.qx"}, locale, dir.path(),
-                                   bounded(QUARNIX_LINT_BINARY));
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, "Unknown format 'js\xC3\xB6n' for --format (use text or json)\n");
-    RunResult help = run_quarnix({"--help"}, locale, dir.path(), bounded(QUARNIX_LINT_BINARY));
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out, kLintHelp);
+    for (const ValueCase& c : cases) {
+      Args args = c.args;
+      args.push_back("x.qx");
+      RunResult result = run_quarnix(args, locale, dir.path(), bounded(QUARNIX_LINT_BINARY));
+      EXPECT_EQ(result.status, c.status) << args[0];
+      EXPECT_EQ(result.err, c.err);
+    }
+    RunResult localized = run_quarnix({"--help"}, locale, dir.path(), bounded(QUARNIX_LINT_BINARY));
+    EXPECT_EQ(localized.out, help.out);
   }
 }
 
