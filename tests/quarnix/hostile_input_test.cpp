@@ -20,6 +20,7 @@
 #include "cli_runner.h"
 #include "messages.h"
 #include "numbered.h"
+#include "platform.h"
 #include "text_lines.h"
 
 namespace {
@@ -157,23 +158,34 @@ TEST(ExpansionBound, LargeRealisticExpansionsAreUnchanged) {
 // ---------------------------------------------------------------------------
 // A FIFO whose writer never stops.
 
-// A child that writes chunk to the FIFO at path again and again until the
-// reader goes; killed, if still running, when the object goes.
+// A child that writes chunk to the FIFO at path again and again; killed
+// when the object goes. The FIFO has its writer before the constructor
+// returns (a reader that opens it without waiting must not find it without
+// one), and a reader of the object's own, which never reads, so that the
+// writer never sees the FIFO without readers.
 class EndlessWriter {
  public:
-  EndlessWriter(const std::string& path, const std::string& chunk) {
+  EndlessWriter(const std::string& path, const std::string& chunk)
+      : reader_(open(path.c_str(), O_RDONLY | O_NONBLOCK)) {
+    int ready[2];
+    if (!reader_ || pipe(ready) != 0) return;
     pid_ = fork();
-    if (pid_ != 0) return;
-    signal(SIGPIPE, SIG_IGN);
-    int fd = open(path.c_str(), O_WRONLY);
-    if (fd < 0) _exit(1);
-    std::string block;
-    while (block.size() < 65536) block += chunk;
-    while (write(fd, block.data(), block.size()) > 0) {
+    if (pid_ == 0) {
+      int fd = open(path.c_str(), O_WRONLY);
+      if (fd < 0 || write(ready[1], "", 1) != 1) _exit(1);
+      std::string block;
+      while (block.size() < 65536) block += chunk;
+      while (write(fd, block.data(), block.size()) > 0) {
+      }
+      _exit(0);
     }
-    _exit(0);
+    close(ready[1]);
+    char byte;
+    if (pid_ < 0 || read(ready[0], &byte, 1) != 1) ADD_FAILURE() << "no writer for " << path;
+    close(ready[0]);
   }
   ~EndlessWriter() {
+    if (pid_ <= 0) return;
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
@@ -181,7 +193,8 @@ class EndlessWriter {
   EndlessWriter& operator=(const EndlessWriter&) = delete;
 
  private:
-  pid_t pid_;
+  Descriptor reader_;
+  pid_t pid_ = -1;
 };
 
 // `yes '# c' > x.qx` streamed for ever into quarnix and filled the
