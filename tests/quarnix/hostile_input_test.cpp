@@ -155,6 +155,26 @@ TEST(ExpansionBound, LargeRealisticExpansionsAreUnchanged) {
   EXPECT_TRUE(result.out == expected + "\n");
 }
 
+// A target file has the syntax of a package file and the same bounds (only
+// a regular file is read as one, so a FIFO is no target file).
+TEST(ExpansionBound, TargetFilesHaveThePackageFilesBound) {
+  TempDir dir;
+  std::string doubling = doubling_file(40);
+  dir.write("targets/aarch64-linux-gnu.target",
+            doubling.substr(0, doubling.find("Name:")) + "Sysroot: ${v40}\n");
+  RunResult expansion = run_quarnix({"--target=aarch64-linux-gnu", "--modversion", "quarnix"},
+                                    {"QUARNIX_TARGET_PATH=" + dir / "targets"}, dir.path(),
+                                    bounded_in_memory(256 * kMiB));
+  EXPECT_EQ(expansion.status, 1);
+  EXPECT_EQ(expansion.out, "");
+  EXPECT_EQ(expansion.err.rfind("Variable 'v19' on line 21 of '" +
+                                    dir / "targets/aarch64-linux-gnu.target" +
+                                    "' takes the file's substituted text past ",
+                                0),
+            0u)
+      << expansion.err;
+}
+
 // ---------------------------------------------------------------------------
 // A FIFO whose writer never stops.
 
