@@ -3,8 +3,9 @@
 // keeps (reading files is most of a run's work). Each user clears what it
 // takes before use, and nothing in them outlives the call that filled it but
 // the directory of the last file, which the next file of that directory
-// reuses. One set serves the process: reading is single-threaded and never
-// starts a read inside another.
+// reuses, and the expansion budget, which a FileExpansion sets for the
+// length of one file's read. One set serves the process: reading is
+// single-threaded and never starts a read inside another.
 #pragma once
 
 #include <optional>
