@@ -15,6 +15,7 @@
 
 #include "diagnostics.h"
 #include "fixtures.h"
+#include "numbered.h"
 #include "package.h"
 #include "substitution.h"
 
@@ -473,8 +474,8 @@ std::string expansion_failure(const std::string& path) {
 TEST_F(PackageFile, DoublingVariablesEndAtTheBound) {
   std::string file = "v0=xxxxxxxxxxxxxxxx\n";
   for (int i = 1; i <= 28; ++i) {
-    std::string before = "${v" + std::to_string(i - 1) + "}";
-    file += "v" + std::to_string(i) + "=" + before + before + "\n";
+    std::string before = "${" + numbered("v", i - 1) + "}";
+    file += numbered("v", i) + "=" + before + before + "\n";
   }
   file += "Cflags: ${v28}\n";
   std::string path = path_for(file);
@@ -487,7 +488,7 @@ TEST_F(PackageFile, DoublingVariablesEndAtTheBound) {
 // A file that defines a 1 MiB value and then uses it as often as given.
 std::string file_with_uses(int uses) {
   std::string file = "a=" + std::string(1 << 20, 'x') + "\n";
-  for (int i = 1; i <= uses; ++i) file += "b" + std::to_string(i) + "=${a}\n";
+  for (int i = 1; i <= uses; ++i) file += numbered("b", i) + "=${a}\n";
   return file + "Name: n\nVersion: 1\nDescription: d\n";
 }
 
@@ -517,8 +518,8 @@ TEST_F(PackageFile, EachFileHasItsOwnBound) {
   EXPECT_EQ(expansion_failure(fits), "");
   std::string doubling = "v0=" + std::string(1 << 20, 'x') + "\n";
   for (int i = 1; i <= 6; ++i) {
-    std::string before = "${v" + std::to_string(i - 1) + "}";
-    doubling += "v" + std::to_string(i) + "=" + before + before + "\n";
+    std::string before = "${" + numbered("v", i - 1) + "}";
+    doubling += numbered("v", i) + "=" + before + before + "\n";
   }
   EXPECT_NE(expansion_failure(dir_.write("doubling.qx", doubling)), "");
   EXPECT_EQ(expansion_failure(fits), "");
