@@ -93,4 +93,9 @@ struct Package {
   // Scratch mark of the closure walks that meet each package once (whether
   // the walk has entered it, and finished it); 0 outside such a walk.
   std::uint8_t walk_mark = 0;
+  // Set when the trace of the conflict check (under --debug) found every
+  // requirement of the package so marked: its closure over requires_private
+  // then holds no requirement cycle, and stays so, since loading completes a
+  // package's lists before it is checked and never changes them after.
+  bool closure_acyclic = false;
 };
