@@ -53,6 +53,15 @@ struct Flag {
   std::string text;
 };
 
+// What the trace of the conflict check under --debug has learnt about one
+// package's closure over requires_private, so that the check of a package
+// whose closure holds no cycle costs its requirements only.
+struct CycleNotes {
+  bool checked = false;          // its own trace has been written
+  bool relied_on = false;        // a closure found acyclic met it unchecked
+  std::uint32_t acyclic_in = 0;  // 0: not known to be acyclic; 1: for good; else: in that epoch
+};
+
 // One loaded package file, or the tool's own virtual package. Packages are
 // owned by the registry and never freed; the pointer lists below borrow.
 struct Package {
@@ -93,9 +102,7 @@ struct Package {
   // Scratch mark of the closure walks that meet each package once (whether
   // the walk has entered it, and finished it); 0 outside such a walk.
   std::uint8_t walk_mark = 0;
-  // Set when the trace of the conflict check (under --debug) found every
-  // requirement of the package so marked: its closure over requires_private
-  // then holds no requirement cycle, and stays so, since loading completes a
-  // package's lists before it is checked and never changes them after.
-  bool closure_acyclic = false;
+  // What the trace of the conflict check under --debug has learnt about the
+  // closure over requires_private (closure.cpp keeps it).
+  CycleNotes cycle_notes;
 };

@@ -215,9 +215,9 @@ void add_env_variable_to_list(std::vector<std::string>& list, const std::string&
 // over every path writes a line for each requirement that leads back to its
 // chain: those lines are written, but nothing else of that walk is needed.
 void check_conflicts(Package& package) {
-  spew_requires_chain_skips(package, true);
+  spew_requires_chain_skips(package);
   if (package.conflicts.empty()) return;
-  report_first_conflict(package, closure_in_first_order(package, true));
+  report_first_conflict(package, closure_each_package_once(package, true));
 }
 
 void check_conflicts_literal(Package& package) {
