@@ -81,16 +81,10 @@ class WalkOnce {
   // Walks from root unless an earlier walk finished it.
   void walk(Package* root) {
     if (root->walk_mark != unmet) return;
-    enter(root);
-    while (!chain_.empty()) {
-      Package* next = order_ == pre_order_first_to_last
-                          ? next_requirement_from_front(chain_.back(), include_private_)
-                          : next_requirement_from_back(chain_.back(), include_private_);
-      if (!next) {
-        leave();
-      } else if (next->walk_mark == unmet) {
-        enter(next);
-      }
+    if (order_ == pre_order_first_to_last) {
+      walk_from<true>(root);
+    } else {
+      walk_from<false>(root);
     }
   }
 
@@ -101,6 +95,22 @@ class WalkOnce {
   }
 
  private:
+  // The loop of a walk, its order fixed when it is compiled: it runs once
+  // per requirement entry of the closure.
+  template <bool kFromFront>
+  void walk_from(Package* root) {
+    enter(root);
+    while (!chain_.empty()) {
+      Package* next = kFromFront ? next_requirement_from_front(chain_.back(), include_private_)
+                                 : next_requirement_from_back(chain_.back(), include_private_);
+      if (!next) {
+        leave();
+      } else if (next->walk_mark == unmet) {
+        enter(next);
+      }
+    }
+  }
+
   void enter(Package* package) {
     package->walk_mark = entered;
     chain_.push_back({package, 0});
@@ -145,7 +155,8 @@ std::vector<Package*> closure_walked_once(const std::vector<Package*>& packages,
 // can grow only where it holds a package still loading, whose requirement
 // list is empty until loading completes it, just before its check. So a
 // closure found acyclic stays so until a package it met unchecked is checked;
-// the epoch counts those checks. Notes live in the packages, which a reset
+// the epoch counts those checks (one per package at most, so it stays well
+// within the notes' 30 bits). Notes live in the packages, which a reset
 // discards, so the epoch needs no reset of its own.
 std::uint32_t trace_epoch = 2;
 constexpr std::uint32_t kAcyclicForGood = 1;

@@ -56,10 +56,11 @@ struct Flag {
 // What the trace of the conflict check under --debug has learnt about one
 // package's closure over requires_private, so that the check of a package
 // whose closure holds no cycle costs its requirements only.
+// Four bytes, so that a package is no larger for them.
 struct CycleNotes {
-  bool checked = false;          // its own trace has been written
-  bool relied_on = false;        // a closure found acyclic met it unchecked
-  std::uint32_t acyclic_in = 0;  // 0: not known to be acyclic; 1: for good; else: in that epoch
+  std::uint32_t checked : 1 = 0;     // its own trace has been written
+  std::uint32_t relied_on : 1 = 0;   // a closure found acyclic met it unchecked
+  std::uint32_t acyclic_in : 30 = 0;  // 0: not known to be acyclic; 1: for good; else: in that epoch
 };
 
 // One loaded package file, or the tool's own virtual package. Packages are
