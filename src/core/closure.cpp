@@ -9,13 +9,14 @@
 // is the walk over every path with some requirements skipped: those that
 // lead to a package it has entered before. On the chain, the walk over every
 // path cuts them too. Off the chain, the package has been finished, and a
-// package is finished only once each of its requirements has been entered;
-// so along any path from it that avoids the current chain every package has
-// been entered (the first one not entered would follow one that was finished,
-// or is on the path's start), and its expansion adds no first occurrence. The
-// walks meet package objects; two objects under one key (a file loaded again
-// by its path) are dealt with afterwards, since keeping the first occurrence
-// of each object and then the first of each key keeps the first of each key.
+// package is finished only once each of its requirements has been entered.
+// So along any path from it that avoids the current chain every package has
+// been entered, and finished: the first one that had not been would be a
+// requirement of a finished package. Its expansion, which follows exactly
+// those paths, adds no first occurrence. The walks meet package objects; two
+// objects under one key (a file loaded again by its path) are dealt with
+// afterwards, since keeping the first occurrence of each object and then the
+// first of each key keeps the first of each key.
 #include "closure.h"
 
 #include <algorithm>
