@@ -55,8 +55,8 @@ struct Flag {
 
 // What the trace of the conflict check under --debug has learnt about one
 // package's closure over requires_private, so that the check of a package
-// whose closure holds no cycle costs its requirements only.
-// Four bytes, so that a package is no larger for them.
+// whose closure holds no cycle costs its requirements only (closure.cpp
+// keeps them). Four bytes, which fit the padding at the end of a package.
 struct CycleNotes {
   std::uint32_t checked : 1 = 0;     // its own trace has been written
   std::uint32_t relied_on : 1 = 0;   // a closure found acyclic met it unchecked
@@ -103,7 +103,5 @@ struct Package {
   // Scratch mark of the closure walks that meet each package once (whether
   // the walk has entered it, and finished it); 0 outside such a walk.
   std::uint8_t walk_mark = 0;
-  // What the trace of the conflict check under --debug has learnt about the
-  // closure over requires_private (closure.cpp keeps it).
   CycleNotes cycle_notes;
 };
