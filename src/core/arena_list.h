@@ -105,6 +105,11 @@ class ArenaList {
     block_->size = static_cast<std::uint32_t>(old_size + count);
   }
 
+  void insert(const T* position, const T& item) {
+    T copy = item;  // item may stand in the list
+    insert(position, &copy, &copy + 1);
+  }
+
   // Drops the items from position on.
   void truncate(std::size_t count) {
     if (count < size()) block_->size = static_cast<std::uint32_t>(count);
@@ -113,6 +118,7 @@ class ArenaList {
     std::copy(last, end(), first);
     truncate(size() - static_cast<std::size_t>(last - first));
   }
+  void erase(T* position) { erase(position, position + 1); }
   void clear() { truncate(0); }
 
   friend bool operator==(const ArenaList& a, const ArenaList& b) {

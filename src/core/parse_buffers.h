@@ -3,8 +3,9 @@
 // keeps (reading files is most of a run's work). Each user clears what it
 // takes before use, and nothing in them outlives the call that filled it but
 // the directory of the last file, which the next file of that directory
-// reuses. One set serves the process: reading is single-threaded and never
-// starts a read inside another.
+// reuses, and the expansion budget, which a FileExpansion sets for the
+// length of one file's read. One set serves the process: reading is
+// single-threaded and never starts a read inside another.
 #pragma once
 
 #include <memory>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "string_table.h"
+#include "substitution.h"
 #include "text.h"
 
 struct ParseBuffers {
@@ -23,6 +25,7 @@ struct ParseBuffers {
   std::vector<std::string_view> words;   // a flag field's words
   std::string directory_prefix;          // the last file's path up to its last '/'
   std::optional<Text> directory;         // that file's qxfiledir, in the run's arena
+  ExpansionBudget expansion;             // the bound of the file being read
   // The variables of a file read before, dropped and emptied, for the next
   // file's variables.
   std::unique_ptr<StringTable> spare_variables;
