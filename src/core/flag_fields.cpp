@@ -72,14 +72,13 @@ template <typename Add>
 void split_arguments(const Package& package, std::string_view raw, const std::string& path,
                      const char* field, Add add) {
   // The flags copy what they keep.
-  std::string& value = parse_buffers.value;
   std::vector<std::string_view>& words = parse_buffers.words;
-  trim_and_sub_into(package, raw, path, value);
+  std::string_view value = trim_and_sub_view(package, raw, path, parse_buffers.value);
   if (value.empty()) return;
   plain_words(value, words);
   std::vector<std::string> shell_words;
   if (words.empty()) {
-    if (!parse_shell_words(value, shell_words)) {
+    if (!parse_shell_words(std::string(value), shell_words)) {
       fatal(FatalKind::bad_flag_field, FatalChannel::verbose_error,
             "Couldn't parse %s field into an argument vector: %s\n", field,
             shell_words.empty() ? "unknown" : shell_words.front().c_str());

@@ -93,6 +93,9 @@ class FilesInProgress {
 struct Chain {
   std::deque<Load> loads;
   FilesInProgress files;
+  // The path of the file being read, for the reader (one file is read at a
+  // time; the buffer keeps its storage from file to file).
+  std::string path;
 };
 
 // What a load does next: wait for the package of another request, then
@@ -176,7 +179,8 @@ Step read_indexed_package(Chain& chain, Load& load) {
   int position = 0;
   if (const char* path = package_locations().lookup(load.name, position)) {
     load.path = path;
-    return read_package(chain, load, path, false, position);
+    chain.path.assign(path);
+    return read_package(chain, load, chain.path, false, position);
   }
   if (load.warn) {
     verbose_error(
@@ -202,7 +206,10 @@ bool uninstalled_variant_may_exist(const Text& name) {
 // load's package, as a cache hit would; without this, a file that requires
 // itself by file name would be read forever.
 Step start_load(Chain& chain, Load& load) {
-  if (Package* cached = find_loaded_package(load.name)) return end_load(cached);
+  // A load asked for by another one starts only when nothing is cached.
+  if (chain.loads.size() == 1) {
+    if (Package* cached = find_loaded_package(load.name)) return end_load(cached);
+  }
   bool is_file_name = ends_in_dotqx(load.name);
   if (is_file_name) {
     if (Package* loading = chain.files.find(chain.loads, load.name)) return end_load(loading);
@@ -211,7 +218,8 @@ Step start_load(Chain& chain, Load& load) {
   if (is_file_name) {
     debug_spew("Considering '%s' to be a filename rather than a package name\n", load.name.c_str());
     load.path = load.name.c_str();
-    return read_package(chain, load, load.name.str(), true, std::nullopt);
+    chain.path.assign(load.name.view());
+    return read_package(chain, load, chain.path, true, std::nullopt);
   }
   if (tries_uninstalled_variant(load.name) && uninstalled_variant_may_exist(load.name)) {
     load.stage = Load::Stage::probing_variant;

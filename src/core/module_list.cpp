@@ -169,9 +169,8 @@ namespace {
 // The field's list; the entries copy what they keep.
 ArenaList<Requirement> parse_list_field(Package& package, std::string_view raw,
                                         const std::string& path) {
-  std::string& value = parse_buffers.value;
-  trim_and_sub_into(package, raw, path, value);
-  return parse_module_list(&package, value, path);
+  return parse_module_list(&package, trim_and_sub_view(package, raw, path, parse_buffers.value),
+                           path);
 }
 
 }  // namespace

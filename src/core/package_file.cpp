@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <glib.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 #include "diagnostics.h"
@@ -42,18 +44,51 @@ constexpr Keyword keywords[] = {
     {"URL", parse_url, SkippedBy::nothing},
 };
 
+constexpr std::size_t kKeywordCount = std::size(keywords);
+constexpr std::size_t kLongestKeyword = 16;
+
+// The keywords of each length, in table order, up to two: every line of
+// every file asks, so a name is compared with those of its length only.
+constexpr auto keywords_by_size = [] {
+  std::array<std::array<std::uint8_t, 2>, kLongestKeyword + 1> by_size{};
+  for (auto& slots : by_size) slots = {kKeywordCount, kKeywordCount};
+  for (std::size_t i = 0; i < kKeywordCount; ++i) {
+    auto& slots = by_size[keywords[i].name.size()];
+    if (slots[1] != kKeywordCount) throw "more than two keywords of one length";
+    slots[slots[0] == kKeywordCount ? 0 : 1] = static_cast<std::uint8_t>(i);
+  }
+  return by_size;
+}();
+
 const Keyword* find_keyword(std::string_view name) {
-  for (const Keyword& keyword : keywords) {
-    if (name == keyword.name) return &keyword;
+  if (name.size() > kLongestKeyword) return nullptr;
+  for (std::uint8_t i : keywords_by_size[name.size()]) {
+    if (i < kKeywordCount && name == keywords[i].name) return &keywords[i];
   }
   return nullptr;
 }
 
-bool is_keyword_byte(char c) { return is_letter(c) || is_digit(c) || c == '_' || c == '.'; }
+enum LineByte : std::uint8_t { keyword_byte = 1, space_byte = 2 };
 
-std::size_t skip_spaces(std::string_view text, std::size_t i) {
-  while (i < text.size() && is_space(text[i])) ++i;
-  return i;
+// The bytes of keywords and variable names (letters, digits, '_', '.') and
+// whitespace, looked up once per byte.
+constexpr std::array<std::uint8_t, 256> line_bytes = [] {
+  std::array<std::uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    char byte = static_cast<char>(c);
+    if (is_letter(byte) || is_digit(byte) || byte == '_' || byte == '.') classes[c] = keyword_byte;
+    if (is_space(byte)) classes[c] = space_byte;
+  }
+  return classes;
+}();
+
+bool is_line_byte(char c, LineByte wanted) {
+  return line_bytes[static_cast<unsigned char>(c)] == wanted;
+}
+
+const char* skip_bytes(const char* at, const char* end, LineByte skipped) {
+  while (at != end && is_line_byte(*at, skipped)) ++at;
+  return at;
 }
 
 void parse_field_line(Package& package, std::string_view keyword, std::string_view raw,
@@ -84,11 +119,10 @@ void parse_variable_line(Package& package, std::string_view name, std::string_vi
           path.c_str());
   }
   // The value is copied into the table.
-  std::string& value = parse_buffers.value;
-  trim_and_sub_into(package, raw, path, value);
-  debug_spew(" Variable declaration, '%.*s' has value '%s'\n", static_cast<int>(name.size()),
-             name.data(), value.c_str());
-  package.variables->insert(name, value);
+  std::string_view value = trim_and_sub_view(package, raw, path, parse_buffers.value);
+  debug_spew(" Variable declaration, '%.*s' has value '%.*s'\n", static_cast<int>(name.size()),
+             name.data(), static_cast<int>(value.size()), value.data());
+  package.variables->insert_new(name, value);
 }
 
 void set_text_field(OptionalText& field, const char* field_name, Package& package,
@@ -97,9 +131,7 @@ void set_text_field(OptionalText& field, const char* field_name, Package& packag
     fatal(FatalKind::repeated_field, FatalChannel::verbose_error, "%s field occurs twice in '%s'\n",
           field_name, path.c_str());
   }
-  std::string& value = parse_buffers.value;
-  trim_and_sub_into(package, raw, path, value);
-  field = value;
+  field = trim_and_sub_view(package, raw, path, parse_buffers.value);
 }
 
 // g_path_get_dirname of path. It depends only on the part of the path up to
@@ -136,24 +168,28 @@ void parse_url(Package& package, std::string_view raw, const std::string& path) 
   set_text_field(package.url, "URL", package, raw, path);
 }
 
+// One pass: leading whitespace, the keyword, whitespace, the ':' or '=',
+// whitespace, and the value up to the trailing whitespace.
 LineParts split_line(std::string_view line) {
   LineParts parts;
-  std::string_view trimmed = trim_view(line);
-  if (trimmed.empty()) return parts;
-  std::size_t keyword_end = 0;
-  while (keyword_end < trimmed.size() && is_keyword_byte(trimmed[keyword_end])) ++keyword_end;
-  parts.keyword = trimmed.substr(0, keyword_end);
-  std::size_t next = skip_spaces(trimmed, keyword_end);
+  const char* end = line.data() + line.size();
+  const char* at = skip_bytes(line.data(), end, space_byte);
+  if (at == end) return parts;
+  const char* keyword_end = skip_bytes(at, end, keyword_byte);
+  parts.keyword = std::string_view(at, static_cast<std::size_t>(keyword_end - at));
+  at = skip_bytes(keyword_end, end, space_byte);
   parts.kind = LineKind::ignored;
-  if (next == trimmed.size()) return parts;
-  if (trimmed[next] == ':') {
+  if (at == end) return parts;
+  if (*at == ':') {
     parts.kind = LineKind::field;
-  } else if (trimmed[next] == '=') {
+  } else if (*at == '=') {
     parts.kind = LineKind::variable;
   } else {
     return parts;
   }
-  parts.value = trimmed.substr(skip_spaces(trimmed, next + 1));
+  at = skip_bytes(at + 1, end, space_byte);
+  while (end != at && is_line_byte(end[-1], space_byte)) --end;
+  parts.value = std::string_view(at, static_cast<std::size_t>(end - at));
   return parts;
 }
 
@@ -216,15 +252,16 @@ std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitch
   std::string& line = parse_buffers.line;
   bool any_line = false;
   while (file.readable) {
-    bool read = read_one_line(source, line);
+    // The line is read as a C string: a NUL byte hides the rest of it.
+    std::string_view text;
+    bool read = read_line_text(source, line, text);
     if (source.over_limit()) {
       fatal(FatalKind::too_large, FatalChannel::verbose_error, "%s",
             file_too_long_message(path).c_str());
     }
     if (!read) break;
     any_line = true;
-    // The line is read as a C string: a NUL byte hides the rest of it.
-    parse_line(*package, line.c_str(), path, skip);
+    parse_line(*package, text, path, skip);
   }
   if (!any_line) verbose_error("Package file '%s' appears to be empty\n", path.c_str());
   if (skip.drop_variables && package->variables) {
