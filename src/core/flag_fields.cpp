@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -68,13 +69,14 @@ bool parse_shell_words(const std::string& value, std::vector<std::string>& words
 
 // Splits a field's substituted value as the shell would and hands the words
 // to add; field names the field in the message when the value cannot be split.
+// Returns whether a word gives a flag (is not blank).
 template <typename Add>
-void split_arguments(const Package& package, std::string_view raw, const std::string& path,
+bool split_arguments(const Package& package, std::string_view raw, const std::string& path,
                      const char* field, Add add) {
   // The flags copy what they keep.
   std::vector<std::string_view>& words = parse_buffers.words;
   std::string_view value = trim_and_sub_view(package, raw, path, parse_buffers.value);
-  if (value.empty()) return;
+  if (value.empty()) return false;
   plain_words(value, words);
   std::vector<std::string> shell_words;
   if (words.empty()) {
@@ -85,7 +87,10 @@ void split_arguments(const Package& package, std::string_view raw, const std::st
     }
     words.assign(shell_words.begin(), shell_words.end());
   }
-  add(words);
+  // What the run prints needs no flags: the field is checked, and dropped.
+  if (!parse_buffers.drop_flags) add(words);
+  return std::any_of(words.begin(), words.end(),
+                     [](std::string_view word) { return !trim_view(word).empty(); });
 }
 
 // The bytes strdup_escape_shell adds to text.
@@ -203,11 +208,13 @@ void parse_libs_private(Package& package, std::string_view raw, const std::strin
   ++package.libs_private_field_count;
 }
 
+// A second Cflags field is an error once the first gave a flag.
 void parse_cflags(Package& package, std::string_view raw, const std::string& path) {
-  if (!package.cflags.empty()) {
+  if (package.cflags_given || !package.cflags.empty()) {
     fatal(FatalKind::repeated_field, FatalChannel::verbose_error,
           "Cflags field occurs twice in '%s'\n", path.c_str());
   }
-  split_arguments(package, raw, path, "Cflags",
-                  [&](const auto& arguments) { add_cflags_flags(package, arguments); });
+  package.cflags_given = split_arguments(
+      package, raw, path, "Cflags",
+      [&](const auto& arguments) { add_cflags_flags(package, arguments); });
 }

@@ -250,8 +250,28 @@ Step resume_innermost_load(Chain& chain, Package* loaded) {
 // Loads a package with everything it requires, depth first. The chain of
 // loads in progress is an explicit stack, so that a long chain of
 // requirements needs no deeper call stack than a short one.
+// The chain of the last load that ended, emptied, for the next one: a run
+// that lists ten thousand packages starts ten thousand loads.
+std::unique_ptr<Chain> spare_chain;
+
+std::unique_ptr<Chain> take_chain() {
+  if (!spare_chain) return std::make_unique<Chain>();
+  std::unique_ptr<Chain> chain = std::move(spare_chain);
+  chain->files = {};
+  return chain;
+}
+
+// The loads of the chain are done; it keeps its storage for the next load.
+Package* give_back_chain(std::unique_ptr<Chain> chain, Package* result) {
+  spare_chain = std::move(chain);
+  return result;
+}
+
+// A load that ends the process (or, for a harness, throws) takes its chain
+// with it.
 Package* internal_get_package(const Text& name, bool warn) {
-  Chain chain;
+  std::unique_ptr<Chain> owned = take_chain();
+  Chain& chain = *owned;
   chain.loads.emplace_back(name, warn);
   Package* loaded = nullptr;
   for (;;) {
@@ -268,7 +288,7 @@ Package* internal_get_package(const Text& name, bool warn) {
     }
     chain.files.ended(chain.loads.back());
     chain.loads.pop_back();
-    if (chain.loads.empty()) return step.result;
+    if (chain.loads.empty()) return give_back_chain(std::move(owned), step.result);
     loaded = step.result;
   }
 }
@@ -276,6 +296,8 @@ Package* internal_get_package(const Text& name, bool warn) {
 }  // namespace
 
 Package* get_package(const Text& name) { return internal_get_package(name, true); }
+
+void reset_loader_state() { spare_chain.reset(); }
 
 Package* get_package_quiet(const Text& name) { return internal_get_package(name, false); }
 
@@ -285,13 +307,16 @@ void max_len_foreach(const char* stem, std::size_t& max_len) {
   max_len = std::max(max_len, std::char_traits<char>::length(stem));
 }
 
-// One listing line: the key padded to the column width, name, description.
-void packages_foreach(const char* stem, std::size_t width) {
+// One listing line: the key padded to the column width, name, description
+// (each as a C string: up to a NUL byte), put together in line.
+void packages_foreach(const char* stem, std::size_t width, std::string& line) {
   const Package* package = get_package(stem);
   if (!package) return;
-  std::size_t padding = width > package->key.size() ? width - package->key.size() : 0;
-  output_printf("%s%s%s - %s\n", package->key.c_str(), std::string(padding, ' ').c_str(),
-                package->name->c_str(), package->description->c_str());
+  line.assign(package->key.c_str());
+  if (width > package->key.size()) line.append(width - package->key.size(), ' ');
+  line.append(package->name->c_str()).append(" - ").append(package->description->c_str());
+  line += '\n';
+  output_write(line);
 }
 
 }  // namespace
@@ -303,8 +328,9 @@ void print_package_list() {
   package_locations().for_each(
       [&](const char* stem, const char*) { max_len_foreach(stem, max_len); });
   std::size_t width = max_len + 1;
+  std::string line;
   package_locations().for_each(
-      [&](const char* stem, const char*) { packages_foreach(stem, width); });
+      [&](const char* stem, const char*) { packages_foreach(stem, width, line); });
 }
 
 std::string package_key_for_file(std::string_view file_name) {

@@ -27,6 +27,10 @@ Package* get_package(const Text& name);
 // The same, without the not-found report.
 Package* get_package_quiet(const Text& name);
 
+// Frees what loading keeps from one load to the next (part of
+// reset_process_state).
+void reset_loader_state();
+
 // The key of a package requested by its file name (ending in ".qx"): from
 // the last '/' (kept) up to the ending; without a '/', the name without it.
 std::string package_key_for_file(std::string_view file_name);

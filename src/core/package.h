@@ -92,6 +92,7 @@ struct Package {
   int path_position = 0;  // position of the search directory; 0 if none
   std::uint8_t libs_field_count = 0;
   std::uint8_t libs_private_field_count = 0;
+  bool cflags_given = false;       // a Cflags field gave a flag, kept or not
   bool uninstalled = false;        // loaded from a file whose path holds "uninstalled.qx"
   bool in_requires_chain = false;  // set while a dependency walk expands it
   // Scratch mark of the closure walks that meet each package once (whether

@@ -249,6 +249,7 @@ std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitch
 
   ByteSource source(file.descriptor.get(), kMaxPackageFileBytes);
   FileExpansion expansion(source);
+  ScopedFlagDropping dropping(skip.drop_flags);
   std::string& line = parse_buffers.line;
   bool any_line = false;
   while (file.readable) {

@@ -3,6 +3,7 @@
 #include "active_target.h"
 #include "arena.h"
 #include "diagnostics.h"
+#include "loader.h"
 #include "output.h"
 #include "parse_buffers.h"
 #include "registry.h"
@@ -17,6 +18,7 @@ void reset_process_state() {
   reset_active_target();
   reset_search_path_state();
   reset_variables_state();
+  reset_loader_state();
   reset_registry_state();
   reset_output_state();
   reset_verify_state();

@@ -17,6 +17,9 @@ struct ParseSwitches {
   // A file's variables serve its own values only and are dropped once it is
   // read, for a run that prints no package's variables.
   bool drop_variables = false;
+  // The flag fields are read and checked but no flags are kept, for a run
+  // that prints no flags and traces nothing.
+  bool drop_flags = false;
 };
 
 struct Switches {
@@ -45,3 +48,4 @@ void disable_requires();
 void enable_requires_private();
 void disable_requires_private();
 void drop_variables_after_reading();
+void drop_flags_after_checking();
