@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "file_identity.h"
 #include "string_table.h"
 
 // One flag kind per bit; a request for output combines several.
@@ -62,6 +63,7 @@ struct Package {
   std::optional<std::string> description;
   std::optional<std::string> url;
   std::optional<std::string> qxfiledir;  // directory of the package file
+  std::optional<FileId> file;            // the package file, from its open
 
   std::vector<Requirement> requires_specs;
   // One loaded package per requires_specs entry ("requires" is a C++ keyword).

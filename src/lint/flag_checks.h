@@ -21,5 +21,10 @@ void check_flags(const std::vector<ReadLine>& lines, const Package& package, Fin
 // package and everything it requires (as quarnix would print them) nor in
 // the linker's default directories. Skipped when the compiler cannot say
 // where the linker looks. The package's requirements are loaded.
-void check_libraries(const std::vector<ReadLine>& lines, Package& package, LinkerDirs& linker_dirs,
+void check_libraries(const std::vector<ReadLine>& lines, Package& package, LibrarySearch& libraries,
                      FindingList& out);
+
+// The -L directories that package itself gives the linker, as quarnix would
+// print them (behind the sysroot), without those quarnix drops: what
+// LibrarySearch searches for each package of a closure.
+std::vector<std::string> own_link_dirs(const Package& package);

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <set>
+#include <unordered_set>
 
+#include "cycles.h"
 #include "diagnostics.h"
 #include "environment.h"
 #include "flag_checks.h"
+#include "libraries.h"
 #include "line_checks.h"
 #include "reader.h"
 #include "requirements.h"
@@ -93,15 +98,67 @@ bool any_error(const std::vector<Finding>& findings) {
   });
 }
 
+// What the checks keep from file to file: what the library search learnt,
+// the packages walked for requirements by file name, and the files whose
+// findings wait for the cycle check, which is computed for many files at
+// once: until the next file has to start afresh, or the last file.
+struct RunState {
+  LibrarySearch libraries{own_link_dirs};
+  std::unordered_set<const Package*> walked;
+  RequirementCycles cycles;
+  std::deque<FindingList> waiting;  // stays in place for the cycle check
+};
+
+bool names_a_file(const std::vector<Requirement>& entries) {
+  return std::any_of(entries.begin(), entries.end(),
+                     [](const Requirement& entry) { return ends_in_dotqx(entry.name); });
+}
+
+// Whether a package of the closure of package that was not walked before
+// names a requirement by its file name. What such a requirement loads
+// depends on the chain of loads in progress (the load of the same file up
+// the chain, if any, gives its package), so another file's check would not
+// find the package as a new run loads it. Once one is met the next file
+// starts afresh, so a package walked before names none: each is walked once.
+bool names_files_in_closure(Package& package, std::unordered_set<const Package*>& walked) {
+  bool names_files = false;
+  std::vector<Package*> pending{&package};
+  while (!pending.empty()) {
+    Package* member = pending.back();
+    pending.pop_back();
+    if (!walked.insert(member).second) continue;
+    names_files = names_files || names_a_file(member->requires_specs) ||
+                  names_a_file(member->requires_private_specs);
+    pending.insert(pending.end(), member->requires_private.begin(), member->requires_private.end());
+  }
+  return names_files;
+}
+
+void move_findings(FindingList& out, std::vector<Finding>& all) {
+  all.insert(all.end(), std::make_move_iterator(out.findings.begin()),
+             std::make_move_iterator(out.findings.end()));
+}
+
+// Completes the findings of the waiting files with their cycles and moves
+// them to all (the report sorts them). The packages they loaded must still
+// be loaded.
+void finish_waiting_files(RunState& state, std::vector<Finding>& all) {
+  state.cycles.report();
+  for (FindingList& out : state.waiting) move_findings(out, all);
+  state.waiting.clear();
+}
+
 // Checks one file. The packages its check loads stay loaded for the next
 // file, which finds them as a new run would load them: each was read from
 // the same file, completely, and the one checked reads as quarnix reads it.
 // After an error that no longer holds (a package may be cached half loaded,
-// or as the checker read it past a line that stops quarnix), so the next
-// file starts afresh. Checking every package of a deep graph thus reads each
-// file about once, not once for every package above it.
-void lint_target(const LintTarget& target, LinkerDirs& linker_dirs, std::vector<Finding>& all) {
-  FindingList out{target.path, {}};
+// or as the checker read it past a line that stops quarnix), nor after a
+// requirement by file name, so the next file starts afresh. Checking every
+// package of a deep graph thus reads each file about once, not once for
+// every package above it.
+void lint_target(const LintTarget& target, RunState& state, std::vector<Finding>& all) {
+  FindingList& out = state.waiting.emplace_back(FindingList{target.path, {}});
+  bool start_afresh = false;
   ReadFile file = read_for_lint(target.path);
   if (!file.package) {
     out.add(0, Check::unreadable_file, file.open_error);
@@ -111,12 +168,20 @@ void lint_target(const LintTarget& target, LinkerDirs& linker_dirs, std::vector<
     check_flags(file.lines, *file.package, out);
     check_missing_fields(file.lines, *file.package, out);
     Package* package = cache_package(std::move(file.package));
-    check_requirements(file.lines, *package, target.path, out);
-    check_libraries(file.lines, *package, linker_dirs, out);
+    check_requirements(file.lines, *package, target.path, state.cycles, out);
+    check_libraries(file.lines, *package, state.libraries, out);
     check_unused_variables(file.lines, out);
+    if (names_files_in_closure(*package, state.walked)) start_afresh = true;
   }
-  if (any_error(out.findings)) forget_loaded_packages();
-  all.insert(all.end(), out.findings.begin(), out.findings.end());
+  if (start_afresh || any_error(out.findings)) {
+    finish_waiting_files(state, all);
+    forget_loaded_packages();
+    state.libraries.forget_packages();
+    state.walked.clear();
+  } else if (!state.cycles.waits_for(out)) {
+    move_findings(out, all);
+    state.waiting.pop_back();
+  }
 }
 
 void write_report(const std::vector<Finding>& findings, OutputFormat format) {
@@ -129,11 +194,12 @@ void write_report(const std::vector<Finding>& findings, OutputFormat format) {
 
 std::vector<Finding> lint_packages(const LintOptions& options) {
   std::vector<Finding> findings;
-  LinkerDirs linker_dirs;
+  RunState state;
   start_up_as_for_exists();
   for (const LintTarget& target : resolve_targets(options, findings)) {
-    lint_target(target, linker_dirs, findings);
+    lint_target(target, state, findings);
   }
+  finish_waiting_files(state, findings);
   reset_process_state();
   sort_findings(findings);
   return findings;

@@ -1,0 +1,122 @@
+// quarnix-lint on inputs far beyond real ones, each under a time limit well
+// under a minute: --all over a chain of 100,000 packages (a cycle at its
+// end) and over 100,000 unrelated packages, each with a library found and
+// one found nowhere, and one Libs field of a million -l flags. Checked file
+// by file, such sets cost the square of their size (every file walks
+// everything it requires; every flag asks the file system again); the
+// findings are compared byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli_runner.h"
+#include "numbered.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// AddressSanitizer makes every file cost about five times as much; its build
+// checks a fifth as many, still far beyond where the square shows.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kPackages = 20'000;
+#else
+constexpr int kPackages = 100'000;
+#endif
+
+RunResult lint(const Args& args, const TempDir& dir) {
+  RunOptions options;
+  options.program = QUARNIX_LINT_BINARY;
+  options.timeout_seconds = 50;
+  Env env = {"QUARNIX_PATH=" + dir.path() + "/qx", "QUARNIX_LIBDIR=", "CC=" + dir.path() + "/cc"};
+  return run_quarnix(args, env, dir.path(), options);
+}
+
+// A compiler that reports dir/syslib as the linker's only default directory,
+// and the library directory lib, which holds libfound.so.
+void write_libraries(const TempDir& dir) {
+  std::string cc = dir.write("cc", "#!/bin/sh\necho 'libraries: =" + dir.path() + "/syslib'\n");
+  fs::permissions(cc, fs::perms::owner_all);
+  dir.mkdir("syslib");
+  dir.write("lib/libfound.so", "");
+}
+
+std::string package(int i, const std::string& lib, const std::string& requires_line) {
+  return "Name: " + numbered("p", i) + "\nVersion: 1\nDescription: d\n" + requires_line +
+         "Libs: -L" + lib + " -lfound -l" + numbered("none", i % 3) + "\n";
+}
+
+// The findings sorted as the report sorts them: by file, then line.
+std::string sorted_report(std::vector<std::pair<std::string, std::string>> findings) {
+  std::stable_sort(findings.begin(), findings.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string report;
+  for (const auto& finding : findings) report += finding.second;
+  return report;
+}
+
+std::string not_found(const std::string& path, int line, int i) {
+  std::string library = numbered("none", i % 3);
+  return path + ":" + std::to_string(line) + ": warning: library '-l" + library +
+         "' not found: no lib" + library + ".so or lib" + library +
+         ".a in the -L directories or the linker's default directories [library-not-found]\n";
+}
+
+// Each package requires the next; the last two require each other.
+TEST(LintStress, AllOverALongChain) {
+  TempDir dir;
+  write_libraries(dir);
+  std::vector<std::pair<std::string, std::string>> expected;
+  for (int i = 0; i < kPackages; ++i) {
+    int next = i + 1 < kPackages ? i + 1 : i - 1;
+    std::string path =
+        dir.write("qx/" + numbered("p", i) + ".qx",
+                  package(i, dir / "lib", "Requires: " + numbered("p", next) + "\n"));
+    if (i >= kPackages - 2) {
+      expected.push_back({path, path + ":4: warning: requirement cycle: " + numbered("p", i) +
+                                    " -> " + numbered("p", next) + " -> " + numbered("p", i) +
+                                    " [requirement-cycle]\n"});
+    }
+    expected.push_back({path, not_found(path, 5, i)});
+  }
+  RunResult result = lint({"--all"}, dir);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(result.out == sorted_report(expected)) << result.out.substr(0, 2000);
+}
+
+TEST(LintStress, AllOverManyUnrelatedFiles) {
+  TempDir dir;
+  write_libraries(dir);
+  std::vector<std::pair<std::string, std::string>> expected;
+  for (int i = 0; i < kPackages; ++i) {
+    std::string path = dir.write("qx/" + numbered("p", i) + ".qx", package(i, dir / "lib", ""));
+    expected.push_back({path, not_found(path, 4, i)});
+  }
+  RunResult result = lint({"--all"}, dir);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(result.out == sorted_report(expected)) << result.out.substr(0, 2000);
+}
+
+// A million -l flags of one library found, one of a library found nowhere.
+TEST(LintStress, AMillionLibraryFlags) {
+  TempDir dir;
+  write_libraries(dir);
+  std::string libs = "Libs: -L" + dir.path() + "/lib";
+  for (int i = 0; i < 1'000'000; ++i) libs += " -lfound";
+  std::string path =
+      dir.write("qx/a.qx", "Name: a\nVersion: 1\nDescription: d\n" + libs + " -lnowhere\n");
+  RunResult result = lint({path}, dir);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, path +
+                            ":4: warning: library '-lnowhere' not found: no libnowhere.so or "
+                            "libnowhere.a in the -L directories or the linker's default "
+                            "directories [library-not-found]\n");
+}
+
+}  // namespace
