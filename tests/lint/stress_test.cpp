@@ -49,13 +49,20 @@ std::string package(int i, const std::string& lib, const std::string& requires_l
          "Libs: -L" + lib + " -lfound -l" + numbered("none", i % 3) + "\n";
 }
 
-// The findings sorted as the report sorts them: by file, then line.
-std::string sorted_report(std::vector<std::pair<std::string, std::string>> findings) {
+// Findings by file: the file's path and the finding's line of the report.
+using Findings = std::vector<std::pair<std::string, std::string>>;
+
+// --all reports the findings, sorted as the report sorts them: by file,
+// then line (each file's are in line order).
+void expect_all_reports(const TempDir& dir, Findings findings) {
   std::stable_sort(findings.begin(), findings.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::string report;
   for (const auto& finding : findings) report += finding.second;
-  return report;
+  RunResult result = lint({"--all"}, dir);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(result.out == report) << result.out.substr(0, 2000);  // megabytes
 }
 
 std::string not_found(const std::string& path, int line, int i) {
@@ -69,7 +76,7 @@ std::string not_found(const std::string& path, int line, int i) {
 TEST(LintStress, AllOverALongChain) {
   TempDir dir;
   write_libraries(dir);
-  std::vector<std::pair<std::string, std::string>> expected;
+  Findings expected;
   for (int i = 0; i < kPackages; ++i) {
     int next = i + 1 < kPackages ? i + 1 : i - 1;
     std::string path =
@@ -82,24 +89,18 @@ TEST(LintStress, AllOverALongChain) {
     }
     expected.push_back({path, not_found(path, 5, i)});
   }
-  RunResult result = lint({"--all"}, dir);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "");
-  EXPECT_TRUE(result.out == sorted_report(expected)) << result.out.substr(0, 2000);
+  expect_all_reports(dir, std::move(expected));
 }
 
 TEST(LintStress, AllOverManyUnrelatedFiles) {
   TempDir dir;
   write_libraries(dir);
-  std::vector<std::pair<std::string, std::string>> expected;
+  Findings expected;
   for (int i = 0; i < kPackages; ++i) {
     std::string path = dir.write("qx/" + numbered("p", i) + ".qx", package(i, dir / "lib", ""));
     expected.push_back({path, not_found(path, 4, i)});
   }
-  RunResult result = lint({"--all"}, dir);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "");
-  EXPECT_TRUE(result.out == sorted_report(expected)) << result.out.substr(0, 2000);
+  expect_all_reports(dir, std::move(expected));
 }
 
 // A million -l flags of one library found, one of a library found nowhere.
