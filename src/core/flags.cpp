@@ -108,7 +108,8 @@ std::vector<const Flag*> flag_list_strip_duplicates(const std::vector<const Flag
 std::string flag_list_to_string(const std::vector<const Flag*>& flags) {
   std::string text;
   for (const Flag* flag : flags) {
-    if (switches.qxsysrootdir && (flag->kind == LIBS_L || flag->kind == CFLAGS_I)) {
+    if (switches.qxsysrootdir && switches.sysroot_mode == SysrootMode::classic &&
+        (flag->kind == LIBS_L || flag->kind == CFLAGS_I)) {
       text += '-';
       text += flag->text[1];
       text += *switches.qxsysrootdir;

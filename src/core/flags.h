@@ -26,7 +26,8 @@ std::vector<const Flag*> merge_flag_lists(const std::vector<Package*>& list, std
 std::vector<const Flag*> flag_list_strip_duplicates(const std::vector<const Flag*>& flags);
 
 // The flags joined, each followed by one blank, with the sysroot in front
-// of the directory of -I and -L flags.
+// of the directory of -I and -L flags in the classic sysroot mode (the paths
+// mode put it into the packages' flags when they were loaded).
 std::string flag_list_to_string(const std::vector<const Flag*>& flags);
 
 // The flags string for the requested packages and the FlagKind bits of mask,

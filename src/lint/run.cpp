@@ -9,19 +9,22 @@
 #include <set>
 #include <unordered_set>
 
+#include "active_target.h"
+#include "build_config.h"
 #include "cycles.h"
 #include "diagnostics.h"
 #include "environment.h"
 #include "flag_checks.h"
 #include "libraries.h"
 #include "line_checks.h"
-#include "reader.h"
-#include "requirements.h"
 #include "loader.h"
 #include "output.h"
 #include "process_state.h"
+#include "reader.h"
 #include "registry.h"
+#include "requirements.h"
 #include "switches.h"
+#include "target_checks.h"
 
 namespace {
 
@@ -29,13 +32,16 @@ namespace {
 struct LintTarget {
   std::string path;
   std::string key;
+  bool target_file = false;  // a FILE.target, checked as such
 };
 
-// The state quarnix starts a request for --exists in: the environment read,
+// The state quarnix starts a request for --exists in (for the target, when
+// one is given): the environment read,
 // Requires and Requires.private followed, the search directories indexed.
 // Checking a file changes nothing of it but the packages loaded.
-void start_up_as_for_exists() {
+void start_up_as_for_exists(const std::optional<std::string>& target) {
   reset_process_state();
+  if (target) select_target(*target);
   read_environment();
   enable_requires_private();
   package_init();
@@ -78,7 +84,9 @@ std::vector<LintTarget> resolve_targets(const LintOptions& options, std::vector<
   std::vector<LintTarget> targets;
   if (options.all) targets = indexed_targets();
   for (const std::string& argument : options.arguments) {
-    if (names_file(argument)) {
+    if (names_target_file(argument)) {
+      targets.push_back({argument, "", true});
+    } else if (names_file(argument)) {
       targets.push_back({argument, key_for_path(argument)});
     } else if (std::optional<LintTarget> found = find_named(argument)) {
       targets.push_back(*found);
@@ -134,17 +142,19 @@ bool names_files_in_closure(Package& package, std::unordered_set<const Package*>
   return names_files;
 }
 
-void move_findings(FindingList& out, std::vector<Finding>& all) {
-  all.insert(all.end(), std::make_move_iterator(out.findings.begin()),
-             std::make_move_iterator(out.findings.end()));
+// Adds the findings of the selected checks to all.
+void keep_selected(const std::vector<Finding>& findings, const LintOptions& options,
+                   std::vector<Finding>& all) {
+  std::copy_if(findings.begin(), findings.end(), std::back_inserter(all),
+               [&](const Finding& finding) { return options.checks.includes(finding.check); });
 }
 
-// Completes the findings of the waiting files with their cycles and moves
-// them to all (the report sorts them). The packages they loaded must still
-// be loaded.
-void finish_waiting_files(RunState& state, std::vector<Finding>& all) {
+// Completes the findings of the waiting files with their cycles and keeps
+// the selected ones (the report sorts them). The packages they loaded must
+// still be loaded.
+void finish_waiting_files(RunState& state, const LintOptions& options, std::vector<Finding>& all) {
   state.cycles.report();
-  for (FindingList& out : state.waiting) move_findings(out, all);
+  for (const FindingList& out : state.waiting) keep_selected(out.findings, options, all);
   state.waiting.clear();
 }
 
@@ -156,7 +166,17 @@ void finish_waiting_files(RunState& state, std::vector<Finding>& all) {
 // requirement by file name, so the next file starts afresh. Checking every
 // package of a deep graph thus reads each file about once, not once for
 // every package above it.
-void lint_target(const LintTarget& target, RunState& state, std::vector<Finding>& all) {
+// The findings of the checks that are not selected are left out only when
+// they are kept, after the error test: a package loaded by a check still has
+// to be forgotten after an error of a check that is off.
+void lint_target(const LintTarget& target, const LintOptions& options, RunState& state,
+                 std::vector<Finding>& all) {
+  if (target.target_file) {
+    FindingList out{target.path, {}};
+    check_target_file(target.path, out);
+    keep_selected(out.findings, options, all);
+    return;
+  }
   FindingList& out = state.waiting.emplace_back(FindingList{target.path, {}});
   bool start_afresh = false;
   ReadFile file = read_for_lint(target.path);
@@ -169,17 +189,19 @@ void lint_target(const LintTarget& target, RunState& state, std::vector<Finding>
     check_missing_fields(file.lines, *file.package, out);
     Package* package = cache_package(std::move(file.package));
     check_requirements(file.lines, *package, target.path, state.cycles, out);
-    check_libraries(file.lines, *package, state.libraries, out);
+    if (options.checks.includes(Check::library_not_found)) {
+      check_libraries(file.lines, *package, options.static_libs, state.libraries, out);
+    }
     check_unused_variables(file.lines, out);
-    if (names_files_in_closure(*package, state.walked)) start_afresh = true;
+    start_afresh = names_files_in_closure(*package, state.walked);
   }
   if (start_afresh || any_error(out.findings)) {
-    finish_waiting_files(state, all);
+    finish_waiting_files(state, options, all);
     forget_loaded_packages();
     state.libraries.forget_packages();
     state.walked.clear();
   } else if (!state.cycles.waits_for(out)) {
-    move_findings(out, all);
+    keep_selected(out.findings, options, all);
     state.waiting.pop_back();
   }
 }
@@ -195,11 +217,12 @@ void write_report(const std::vector<Finding>& findings, OutputFormat format) {
 std::vector<Finding> lint_packages(const LintOptions& options) {
   std::vector<Finding> findings;
   RunState state;
-  start_up_as_for_exists();
-  for (const LintTarget& target : resolve_targets(options, findings)) {
-    lint_target(target, state, findings);
-  }
-  finish_waiting_files(state, findings);
+  start_up_as_for_exists(options.target);
+  std::vector<LintTarget> targets = resolve_targets(options, findings);
+  std::erase_if(findings,
+                [&](const Finding& finding) { return !options.checks.includes(finding.check); });
+  for (const LintTarget& target : targets) lint_target(target, options, state, findings);
+  finish_waiting_files(state, options, findings);
   reset_process_state();
   sort_findings(findings);
   return findings;
@@ -207,7 +230,8 @@ std::vector<Finding> lint_packages(const LintOptions& options) {
 
 int lint_exit_status(const std::vector<Finding>& findings, bool werror) {
   bool failed = std::any_of(findings.begin(), findings.end(), [&](const Finding& finding) {
-    return werror || check_info(finding.check).severity == Severity::error;
+    Severity severity = check_info(finding.check).severity;
+    return severity == Severity::error || (werror && severity == Severity::warning);
   });
   return failed ? 1 : 0;
 }
@@ -221,8 +245,16 @@ int run_lint(int argc, char** argv) {
   close_standard_output_at_exit();
   std::optional<LintOptions> options = parse_lint_command_line(argc, argv);
   if (!options) return 2;
-  std::vector<Finding> findings = lint_packages(*options);
-  write_report(findings, options->format);
-  if (!close_standard_output()) return 1;
-  return lint_exit_status(findings, options->werror);
+  int status = 0;
+  switch (options->action) {
+    case LintAction::version: output_write(QUARNIX_VERSION "\n"); break;
+    case LintAction::list_checks: output_write(checks_as_text(options->checks)); break;
+    case LintAction::check: {
+      std::vector<Finding> findings = lint_packages(*options);
+      write_report(findings, options->format);
+      status = lint_exit_status(findings, options->werror);
+      break;
+    }
+  }
+  return close_standard_output() ? status : 1;
 }

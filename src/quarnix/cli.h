@@ -42,6 +42,10 @@ extern CommandLineSwitches cli;
 // The 28 options, in --help order, followed by GLib's all-zero terminator.
 extern const GOptionEntry options_table[];
 
+// The options --help does not show, additions to the classic command line:
+// --target=TRIPLET. Followed by GLib's all-zero terminator.
+extern const GOptionEntry hidden_options_table[];
+
 // Everything a run of quarnix changes, back to its start value: the core's
 // process-wide state and the command line's switches. For harnesses that run
 // the start-up and queries more than once in one process.
