@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli_runner.h"
 #include "numbered.h"
+#include "platform.h"
 
 namespace {
 
@@ -42,6 +44,17 @@ void write_libraries(const TempDir& dir) {
   fs::permissions(cc, fs::perms::owner_all);
   dir.mkdir("syslib");
   dir.write("lib/libfound.so", "");
+  dir.mkdir("qx");
+}
+
+// Writes package file i of a set into dir/qx (made by write_libraries) and
+// returns its path: a plain write, since 100,000 files are written.
+std::string write_package(const TempDir& dir, int i, const std::string& text) {
+  std::string path = dir / ("qx/" + numbered("p", i) + ".qx");
+  FileHandle file(std::fopen(path.c_str(), "w"));
+  if (!file || std::fwrite(text.data(), 1, text.size(), file.get()) != text.size())
+    ADD_FAILURE() << "cannot write " << path;
+  return path;
 }
 
 std::string package(int i, const std::string& lib, const std::string& requires_line) {
@@ -80,8 +93,7 @@ TEST(LintStress, AllOverALongChain) {
   for (int i = 0; i < kPackages; ++i) {
     int next = i + 1 < kPackages ? i + 1 : i - 1;
     std::string path =
-        dir.write("qx/" + numbered("p", i) + ".qx",
-                  package(i, dir / "lib", "Requires: " + numbered("p", next) + "\n"));
+        write_package(dir, i, package(i, dir / "lib", "Requires: " + numbered("p", next) + "\n"));
     if (i >= kPackages - 2) {
       expected.push_back({path, path + ":4: warning: requirement cycle: " + numbered("p", i) +
                                     " -> " + numbered("p", next) + " -> " + numbered("p", i) +
@@ -97,7 +109,7 @@ TEST(LintStress, AllOverManyUnrelatedFiles) {
   write_libraries(dir);
   Findings expected;
   for (int i = 0; i < kPackages; ++i) {
-    std::string path = dir.write("qx/" + numbered("p", i) + ".qx", package(i, dir / "lib", ""));
+    std::string path = write_package(dir, i, package(i, dir / "lib", ""));
     expected.push_back({path, not_found(path, 4, i)});
   }
   expect_all_reports(dir, std::move(expected));
