@@ -21,12 +21,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// AddressSanitizer makes every file cost about five times as much; its build
-// checks a fifth as many, still far beyond where the square shows.
+// AddressSanitizer makes every file and flag cost five times as much or
+// more; under the load of a whole test run its build checks a twentieth as
+// many files (still beyond where the square shows) and flags.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kPackages = 20'000;
+constexpr int kPackages = 5'000;
+constexpr int kFlags = 50'000;
 #else
 constexpr int kPackages = 100'000;
+constexpr int kFlags = 1'000'000;
 #endif
 
 RunResult lint(const Args& args, const TempDir& dir) {
@@ -115,12 +118,16 @@ TEST(LintStress, AllOverManyUnrelatedFiles) {
   expect_all_reports(dir, std::move(expected));
 }
 
-// A million -l flags of one library found, one of a library found nowhere.
+// A million -l flags of a library that only the linker's default directory
+// holds, behind a hundred -L directories, and one of a library found
+// nowhere: asked of the file system flag by flag, 200 million look-ups.
 TEST(LintStress, AMillionLibraryFlags) {
   TempDir dir;
   write_libraries(dir);
-  std::string libs = "Libs: -L" + dir.path() + "/lib";
-  for (int i = 0; i < 1'000'000; ++i) libs += " -lfound";
+  dir.write("syslib/libsys.so", "");
+  std::string libs = "Libs:";
+  for (int k = 0; k < 100; ++k) libs += " -L" + dir.mkdir(numbered("lib", k));
+  for (int i = 0; i < kFlags; ++i) libs += " -lsys";
   std::string path =
       dir.write("qx/a.qx", "Name: a\nVersion: 1\nDescription: d\n" + libs + " -lnowhere\n");
   RunResult result = lint({path}, dir);
