@@ -193,6 +193,11 @@ OpenPackageFile open_package_file(const std::string& path) {
   return file;
 }
 
+std::string file_too_long_message(const std::string& path) {
+  return format_message("Package file '%s' is longer than %zu bytes\n", path.c_str(),
+                        kMaxPackageFileBytes);
+}
+
 std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitches skip) {
   OpenPackageFile file = open_package_file(path);
   if (!file.descriptor) {
@@ -203,10 +208,17 @@ std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitch
   std::unique_ptr<Package> package = new_package_for_file(path);
   package->file = file.id;
 
-  ByteSource source(file.descriptor.get());
+  ByteSource source(file.descriptor.get(), kMaxPackageFileBytes);
+  FileExpansion expansion(source);
   std::string& line = parse_buffers.line;
   bool any_line = false;
-  while (file.readable && read_one_line(source, line)) {
+  while (file.readable) {
+    bool read = read_one_line(source, line);
+    if (source.over_limit()) {
+      fatal(FatalKind::too_large, FatalChannel::verbose_error, "%s",
+            file_too_long_message(path).c_str());
+    }
+    if (!read) break;
     any_line = true;
     // The line is read as a C string: a NUL byte hides the rest of it.
     parse_line(*package, line.c_str(), path, skip);

@@ -6,6 +6,7 @@
 // so a variable must be defined before it is used.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,8 +49,17 @@ struct OpenPackageFile {
 };
 OpenPackageFile open_package_file(const std::string& path);
 
+// The most bytes a package file may hold (512 MiB), thousands of times what
+// real ones do: a FIFO whose writer never stops, or a device, ends there.
+constexpr std::size_t kMaxPackageFileBytes = std::size_t{512} << 20;
+
+// The message for a file longer than that.
+std::string file_too_long_message(const std::string& path);
+
 // Reads the package file at path. Returns null when it cannot be opened
 // (after reporting why); an empty file is reported and gives an empty package.
+// A file longer than kMaxPackageFileBytes ends the process (a fatal condition
+// of kind too_large) before its last line is parsed.
 std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitches skip);
 
 // Processes one logical line of the file at path.

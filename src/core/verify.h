@@ -20,11 +20,12 @@ void reset_verify_state();
 // Ends the process when a package of the closure of package (itself and
 // everything it requires, private requirements included) is named by one of
 // its conflicts; reports the first such package in the order of the closure
-// walk, with the first of the package's conflicts that names it.
+// walk, with the first of the package's conflicts that names it. Under
+// --debug it first writes the trace of the closure walk over every path.
 void check_conflicts(Package& package);
 
-// The same over every path of the closure, as --debug walks it (with its
-// trace): the plain algorithm the check above is held against.
+// The same over every path of the closure, with its trace: the plain
+// algorithm the check above is held against.
 void check_conflicts_literal(Package& package);
 
 // Appends the fields of text, split at every ':', to list (empty fields

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "diagnostics.h"
 #include "line_reader.h"
@@ -13,19 +14,28 @@
 #include "line_map.h"
 #include "package_file.h"
 #include "platform.h"
+#include "substitution.h"
 
 namespace {
 
 constexpr ParseSwitches every_field{false, false, false};
 
 // The bytes of the file, as far as the tool reads them: a read error ends
-// the file like its end.
-std::string read_all(const OpenPackageFile& file) {
+// the file like its end. Nothing when the file is longer than the tool reads
+// (a FIFO whose writer never stops); the buffer never grows past that size.
+std::optional<std::string> read_all(const OpenPackageFile& file) {
   std::string bytes;
   if (!file.readable) return bytes;
   char buffer[4096];
   ssize_t n;
-  while ((n = read(file.descriptor.get(), buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
+  while ((n = read(file.descriptor.get(), buffer, sizeof buffer)) > 0) {
+    std::size_t size = bytes.size() + static_cast<std::size_t>(n);
+    if (size > kMaxPackageFileBytes) return std::nullopt;
+    if (size > bytes.capacity()) {
+      bytes.reserve(std::min(kMaxPackageFileBytes, std::max(size, 2 * bytes.capacity())));
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
   return bytes;
 }
 
@@ -64,7 +74,12 @@ ReadFile read_for_lint(const std::string& path, const LineHandler& handler) {
   }
   // Read once and parsed from memory, so that a FIFO is read as the tool
   // reads it.
-  std::string bytes = read_all(opened);
+  std::optional<std::string> read = read_all(opened);
+  if (!read) {
+    file.open_error = without_line_end(file_too_long_message(path));
+    return file;
+  }
+  std::string& bytes = *read;
   LineMap line_map(bytes);
   FileHandle stream(fmemopen(bytes.data(), bytes.size(), "r"));
   if (!stream) {
@@ -72,6 +87,7 @@ ReadFile read_for_lint(const std::string& path, const LineHandler& handler) {
     return file;
   }
   file.package = new_package_for_file(path);
+  FileExpansion expansion;
   std::string text;
   for (;;) {
     long offset = ftell(stream.get());
@@ -79,7 +95,10 @@ ReadFile read_for_lint(const std::string& path, const LineHandler& handler) {
     // The line is read as a C string, as the tool reads it: a NUL byte hides
     // the rest of it.
     int number = line_map.line_at(static_cast<std::size_t>(std::max(offset, 0L)));
+    expansion.start_line(number, static_cast<std::size_t>(std::max(ftell(stream.get()), 0L)));
     file.lines.push_back(read_line(*file.package, text.c_str(), path, number, handler));
+    // Past the bound of its substituted text the tool reads no further.
+    if (file.lines.back().fatal_kind == FatalKind::too_large) break;
   }
   return file;
 }
