@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "arena_list.h"
+#include "file_identity.h"
 #include "string_table.h"
 #include "text.h"
 
@@ -71,7 +73,8 @@ struct Package {
   OptionalText version;
   OptionalText description;
   OptionalText url;
-  OptionalText qxfiledir;  // directory of the package file
+  OptionalText qxfiledir;         // directory of the package file
+  std::optional<FileId> file;     // the package file, from its open
 
   ArenaList<Requirement> requires_specs;
   // One loaded package per requires_specs entry ("requires" is a C++ keyword).
