@@ -20,8 +20,18 @@ class RequirementEntries {
   // The last entry named key; null when none is.
   const Requirement* find(std::string_view key) const;
 
+  // The same for the package at position of requires_private. Loading puts
+  // there the package of the entry at the same place (private entries
+  // first), so when no two entries share a name that entry is the one.
+  const Requirement* find_for(std::size_t position, std::string_view key) const;
+
  private:
+  const Requirement& entry_at(std::size_t position) const;
+
   const Package& package_;
   bool indexed_ = false;
+  // Whether the lists are as loading leaves them and no two entries share a
+  // name.
+  bool positional_ = false;
   mutable KeyTable<const Requirement*> table_;
 };

@@ -56,8 +56,9 @@ template <typename Report>
 void for_each_version_mismatch(const Package& package, Report&& report) {
   if (package.requires_private.empty()) return;
   RequirementEntries entries(package);
-  for (const Package* required : package.requires_private) {
-    const Requirement* entry = entries.find(required->key);
+  for (std::size_t i = 0; i < package.requires_private.size(); ++i) {
+    const Package* required = package.requires_private[i];
+    const Requirement* entry = entries.find_for(i, required->key);
     if (!entry) continue;
     if (std::optional<std::string> message = version_mismatch_message(package, *required, *entry)) {
       report(*entry, *message);
