@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "byte_search.h"
 #include "diagnostics.h"
 #include "flag_fields.h"
 #include "line_reader.h"
@@ -68,26 +69,8 @@ const Keyword* find_keyword(std::string_view name) {
   return nullptr;
 }
 
-enum LineByte : std::uint8_t { keyword_byte = 1, space_byte = 2 };
-
-// The bytes of keywords and variable names (letters, digits, '_', '.') and
-// whitespace, looked up once per byte.
-constexpr std::array<std::uint8_t, 256> line_bytes = [] {
-  std::array<std::uint8_t, 256> classes{};
-  for (int c = 0; c < 256; ++c) {
-    char byte = static_cast<char>(c);
-    if (is_letter(byte) || is_digit(byte) || byte == '_' || byte == '.') classes[c] = keyword_byte;
-    if (is_space(byte)) classes[c] = space_byte;
-  }
-  return classes;
-}();
-
-bool is_line_byte(char c, LineByte wanted) {
-  return line_bytes[static_cast<unsigned char>(c)] == wanted;
-}
-
-const char* skip_bytes(const char* at, const char* end, LineByte skipped) {
-  while (at != end && is_line_byte(*at, skipped)) ++at;
+const char* skip_spaces(const char* at, const char* end) {
+  while (at != end && is_space(*at)) ++at;
   return at;
 }
 
@@ -173,11 +156,11 @@ void parse_url(Package& package, std::string_view raw, const std::string& path) 
 LineParts split_line(std::string_view line) {
   LineParts parts;
   const char* end = line.data() + line.size();
-  const char* at = skip_bytes(line.data(), end, space_byte);
+  const char* at = skip_spaces(line.data(), end);
   if (at == end) return parts;
-  const char* keyword_end = skip_bytes(at, end, keyword_byte);
+  const char* keyword_end = skip_name_bytes(at, end);
   parts.keyword = std::string_view(at, static_cast<std::size_t>(keyword_end - at));
-  at = skip_bytes(keyword_end, end, space_byte);
+  at = skip_spaces(keyword_end, end);
   parts.kind = LineKind::ignored;
   if (at == end) return parts;
   if (*at == ':') {
@@ -187,8 +170,8 @@ LineParts split_line(std::string_view line) {
   } else {
     return parts;
   }
-  at = skip_bytes(at + 1, end, space_byte);
-  while (end != at && is_line_byte(end[-1], space_byte)) --end;
+  at = skip_spaces(at + 1, end);
+  while (end != at && is_space(end[-1])) --end;
   parts.value = std::string_view(at, static_cast<std::size_t>(end - at));
   return parts;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ascii.h"
+#include "byte_search.h"
 #include "byte_stream.h"
 #include "diagnostics.h"
 #include "flag_fields.h"
@@ -204,6 +205,25 @@ TEST(ReaderDifferential, FailedReadIsTheEnd) {
   EXPECT_FALSE(read_one_line(source, line));
   EXPECT_EQ(line, "");
   EXPECT_FALSE(read_one_line(source, line));
+}
+
+// The end of a run of name bytes, sixteen bytes at a time, against a byte at
+// a time, from every start over texts of every byte value.
+TEST(ReaderDifferential, NameRunEndsWhereTheBytewiseRunEnds) {
+  std::string alphabet;
+  for (int c = 0; c < 256; ++c) alphabet += static_cast<char>(c);
+  const std::string names = "aZz09_.Az";
+  for (unsigned seed = 1; seed <= 2000; ++seed) {
+    std::mt19937 rng(seed);
+    std::string text = random_text(rng, names, 40) + random_text(rng, alphabet, 3) +
+                       random_text(rng, names, 20);
+    const char* end = text.data() + text.size();
+    for (const char* start = text.data(); start <= end; ++start) {
+      const char* plain = start;
+      while (plain != end && is_name_byte(*plain)) ++plain;
+      ASSERT_EQ(skip_name_bytes(start, end), plain) << testing::PrintToString(text);
+    }
+  }
 }
 
 // --- trimming and substitution -------------------------------------------
