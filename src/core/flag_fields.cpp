@@ -90,18 +90,23 @@ void split_arguments(const Package& package, std::string_view raw, const std::st
 
 std::string prepare(std::string_view argument) { return strdup_escape_shell(trim_view(argument)); }
 
-void add_libs_flags(Package& package, const std::vector<std::string_view>& arguments) {
+// The flags of a Libs (or, from_private, Libs.private) value.
+void add_libs_flags(Package& package, const std::vector<std::string_view>& arguments,
+                    bool from_private) {
   package.libs.reserve(package.libs.size() + arguments.size());
+  auto add = [&](FlagKind kind, std::string text) {
+    package.libs.push_back({kind, std::move(text), from_private});
+  };
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string arg = prepare(arguments[i]);
     if (arg.starts_with("-l") && !arg.starts_with("-lib:")) {
-      package.libs.push_back({LIBS_l, std::move(arg)});
+      add(LIBS_l, std::move(arg));
     } else if (arg.starts_with("-L")) {
-      package.libs.push_back({LIBS_L, std::move(arg)});
+      add(LIBS_L, std::move(arg));
     } else if (arg == "-framework" && i + 1 < arguments.size()) {
-      package.libs.push_back({LIBS_OTHER, arg + " " + prepare(arguments[++i])});
+      add(LIBS_OTHER, arg + " " + prepare(arguments[++i]));
     } else if (!arg.empty()) {
-      package.libs.push_back({LIBS_OTHER, std::move(arg)});
+      add(LIBS_OTHER, std::move(arg));
     }
   }
 }
@@ -161,7 +166,7 @@ void parse_libs(Package& package, std::string_view raw, const std::string& path)
           "Libs field occurs twice in '%s'\n", path.c_str());
   }
   split_arguments(package, raw, path, "Libs",
-                  [&](const auto& arguments) { add_libs_flags(package, arguments); });
+                  [&](const auto& arguments) { add_libs_flags(package, arguments, false); });
   ++package.libs_field_count;
 }
 
@@ -171,7 +176,7 @@ void parse_libs_private(Package& package, std::string_view raw, const std::strin
           "Libs.private field occurs twice in '%s'\n", path.c_str());
   }
   split_arguments(package, raw, path, "Libs.private",
-                  [&](const auto& arguments) { add_libs_flags(package, arguments); });
+                  [&](const auto& arguments) { add_libs_flags(package, arguments, true); });
   ++package.libs_private_field_count;
 }
 

@@ -8,9 +8,11 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "diagnostics.h"
+#include "load_failure.h"
 #include "output.h"
 #include "package.h"
 #include "package_file.h"
@@ -108,7 +110,12 @@ class FilesInProgress {
 struct Chain {
   std::deque<Load> loads;
   FilesInProgress files;
+  // Why the load that ended last gave no package.
+  MissingPackage missing;
 };
+
+// The chain of the load under way, for loads_in_progress.
+const Chain* active_chain = nullptr;
 
 // What a load does next: wait for the package of another request, then
 // resume with it; or end, giving its result to the load that asked for it.
@@ -146,17 +153,33 @@ Step request_next_requirement(Load& load) {
   return end_load(&package);
 }
 
-// Links the requirement just loaded to the package; a missing one is fatal.
-Step attach_requirement(Load& load, Package* required) {
+void raise_requirement_not_found(const Package& package, const Requirement& entry,
+                                 bool is_public, MissingPackage& missing) {
+  LoadFailure failure;
+  failure.kind = missing.unreadable ? FailureKind::unreadable_file : FailureKind::not_found;
+  failure.owner = &package;
+  failure.about_requirement = true;
+  failure.package = entry.name;
+  failure.constraint = entry;
+  failure.file = package.file;
+  failure.field = is_public ? "Requires" : "Requires.private";
+  failure.preceding = std::move(missing.report);
+  failure.message = requirement_not_found_message(entry.name, package.key);
+  raise_load_failure(std::move(failure));
+}
+
+// Links the requirement just loaded to the package. A missing one is fatal,
+// or, for an observer, left out.
+Step attach_requirement(Chain& chain, Load& load, Package* required) {
   Package& package = *load.package;
   bool is_public = load.stage == Load::Stage::public_requirements;
   const Requirement& entry =
       (is_public ? package.requires_specs : package.requires_private_specs)[load.next];
-  if (!required) {
-    fatal(FatalChannel::verbose_error, "%s",
-          requirement_not_found_message(entry.name, package.key).c_str());
+  if (required) {
+    link_requirement(package, entry, is_public, required, load.private_packages);
+  } else {
+    raise_requirement_not_found(package, entry, is_public, chain.missing);
   }
-  link_requirement(package, entry, is_public, required, load.private_packages);
   ++load.next;
   return request_next_requirement(load);
 }
@@ -168,9 +191,12 @@ Step attach_requirement(Load& load, Package* required) {
 Step read_package(Chain& chain, Load& load, const std::string& path, bool is_file_name,
                   std::optional<int> position) {
   debug_spew("Reading '%s' from file '%s'\n", load.name.c_str(), path.c_str());
-  std::unique_ptr<Package> parsed = parse_package_file(path, switches.loading);
+  note_package_file_read(path);
+  std::string open_failure;
+  std::unique_ptr<Package> parsed = parse_package_file(path, switches.loading, &open_failure);
   if (!parsed) {
     debug_spew("Failed to parse '%s'\n", path.c_str());
+    chain.missing = {true, std::move(open_failure)};
     return end_load(nullptr);
   }
   complete_loaded_package(*parsed, path, is_file_name ? package_key_for_file(load.name) : load.name,
@@ -195,12 +221,14 @@ Step read_indexed_package(Chain& chain, Load& load) {
     load.path = path;
     return read_package(chain, load, path, false, position);
   }
+  chain.missing = {};
   if (load.warn) {
-    verbose_error(
+    chain.missing.report = format_message(
         "Package %s was not found in the quarnix search path.\n"
         "Perhaps you should add the directory containing `%s.qx'\n"
         "to the QUARNIX_PATH environment variable\n",
         load.name.c_str(), load.name.c_str());
+    verbose_error("%s", chain.missing.report.c_str());
   }
   return end_load(nullptr);
 }
@@ -252,7 +280,7 @@ Step resume_innermost_load(Chain& chain, Package* loaded) {
     case Load::Stage::start: return start_load(chain, load);
     case Load::Stage::probing_variant: return after_variant_probe(chain, load, loaded);
     case Load::Stage::public_requirements:
-    case Load::Stage::private_requirements: return attach_requirement(load, loaded);
+    case Load::Stage::private_requirements: return attach_requirement(chain, load, loaded);
   }
   return end_load(nullptr);
 }
@@ -260,8 +288,14 @@ Step resume_innermost_load(Chain& chain, Package* loaded) {
 // Loads a package with everything it requires, depth first. The chain of
 // loads in progress is an explicit stack, so that a long chain of
 // requirements needs no deeper call stack than a short one.
-Package* internal_get_package(const std::string& name, bool warn) {
+Package* internal_get_package(const std::string& name, bool warn, MissingPackage& missing) {
   Chain chain;
+  const Chain* outer = std::exchange(active_chain, &chain);
+  struct Restore {
+    const Chain*& active;
+    const Chain* outer;
+    ~Restore() { active = outer; }
+  } restore{active_chain, outer};
   chain.loads.emplace_back(name, warn);
   Package* loaded = nullptr;
   for (;;) {
@@ -278,16 +312,39 @@ Package* internal_get_package(const std::string& name, bool warn) {
     }
     chain.files.ended(chain.loads.back());
     chain.loads.pop_back();
-    if (chain.loads.empty()) return step.result;
+    if (chain.loads.empty()) {
+      if (!step.result) missing = std::move(chain.missing);
+      return step.result;
+    }
     loaded = step.result;
   }
 }
 
 }  // namespace
 
-Package* get_package(const std::string& name) { return internal_get_package(name, true); }
+Package* get_package(const std::string& name) {
+  MissingPackage missing;
+  return internal_get_package(name, true, missing);
+}
 
-Package* get_package_quiet(const std::string& name) { return internal_get_package(name, false); }
+Package* get_package_quiet(const std::string& name) {
+  MissingPackage missing;
+  return internal_get_package(name, false, missing);
+}
+
+Package* load_package(const std::string& name, bool warn, MissingPackage& missing) {
+  return internal_get_package(name, warn, missing);
+}
+
+std::vector<std::string> loads_in_progress() {
+  std::vector<std::string> names;
+  if (!active_chain) return names;
+  for (const Load& load : active_chain->loads) {
+    if (load.stage == Load::Stage::probing_variant) continue;
+    names.push_back(load.package ? load.package->key : load.name);
+  }
+  return names;
+}
 
 namespace {
 

@@ -51,6 +51,7 @@ struct Requirement {
 struct Flag {
   FlagKind kind;
   std::string text;
+  bool from_libs_private = false;  // given in Libs.private rather than Libs
 };
 
 // One loaded package file, or the tool's own virtual package. Packages are
@@ -62,6 +63,7 @@ struct Package {
   std::optional<std::string> description;
   std::optional<std::string> url;
   std::optional<std::string> qxfiledir;  // directory of the package file
+  std::string file;  // the package file it was read from; empty for the virtual package
 
   std::vector<Requirement> requires_specs;
   // One loaded package per requires_specs entry ("requires" is a C++ keyword).
@@ -70,8 +72,17 @@ struct Package {
   // Loaded private requirements in field order, then every entry of requires_.
   std::vector<Package*> requires_private;
 
+  // Whether entry is one of requires_specs (rather than of
+  // requires_private_specs).
+  bool is_public_requirement(const Requirement& entry) const {
+    return !requires_specs.empty() && &entry >= &requires_specs.front() &&
+           &entry <= &requires_specs.back();
+  }
+
   std::vector<Flag> libs;    // Libs and Libs.private, in file order
   std::vector<Flag> cflags;  // Cflags, in file order
+  // The -I and -L flags verification removed as naming system directories.
+  std::vector<Flag> dropped_flags;
 
   // Variables the file defines, already expanded; absent until the first.
   // A GLib hash table, since --print-variables prints its iteration order.

@@ -1,6 +1,7 @@
 #include "package_file.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <glib.h>
 
@@ -9,7 +10,9 @@
 
 #include "diagnostics.h"
 #include "flag_fields.h"
+#include "line_map.h"
 #include "line_reader.h"
+#include "load_failure.h"
 #include "module_list.h"
 #include "parse_buffers.h"
 #include "platform.h"
@@ -113,6 +116,35 @@ std::string directory_of(const std::string& path) {
   return *last_directory;
 }
 
+// The physical line where the logical line with the index starts, read
+// again from the file; 0 when that cannot be told.
+int physical_line_in_file(const std::string& path, std::size_t logical_line) {
+  OpenPackageFile file = open_package_file(path);
+  if (!file.descriptor) return 0;
+  return physical_line_of(read_package_file_bytes(file), logical_line);
+}
+
+// A line of a file whose failures an observer takes: a fatal condition
+// becomes a failure of the file, and the line changes nothing.
+void parse_line_observed(Package& package, const char* line, const std::string& path,
+                         ParseSwitches skip, std::size_t logical_line) {
+  try {
+    ScopedFatalThrow throw_on_fatal;
+    parse_line(package, line, path, skip);
+  } catch (const FatalError& error) {
+    LoadFailure failure;
+    failure.kind = FailureKind::bad_file;
+    failure.problem = error.kind();
+    failure.owner = &package;
+    failure.file = path;
+    failure.line = physical_line_in_file(path, logical_line);
+    failure.field = split_line(line).keyword;
+    failure.message = error.what();
+    failure.channel = error.channel();
+    raise_load_failure(std::move(failure));
+  }
+}
+
 }  // namespace
 
 void parse_name(Package& package, std::string_view raw, const std::string& path) {
@@ -192,10 +224,22 @@ OpenPackageFile open_package_file(const std::string& path) {
   return file;
 }
 
-std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitches skip) {
+std::string read_package_file_bytes(const OpenPackageFile& file) {
+  std::string bytes;
+  if (!file.readable) return bytes;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(file.descriptor.get(), buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
+  return bytes;
+}
+
+std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitches skip,
+                                            std::string* open_failure) {
   OpenPackageFile file = open_package_file(path);
   if (!file.descriptor) {
-    verbose_error("Failed to open '%s': %s\n", path.c_str(), g_strerror(errno));
+    std::string report = format_message("Failed to open '%s': %s\n", path.c_str(), g_strerror(errno));
+    verbose_error("%s", report.c_str());
+    if (open_failure) *open_failure = std::move(report);
     return nullptr;
   }
   debug_spew("Parsing package file '%s'\n", path.c_str());
@@ -203,12 +247,17 @@ std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitch
 
   ByteSource source(file.descriptor.get());
   std::string& line = parse_buffers.line;
-  bool any_line = false;
+  bool observed = load_observer() != nullptr;
+  std::size_t lines = 0;
   while (file.readable && read_one_line(source, line)) {
-    any_line = true;
     // The line is read as a C string: a NUL byte hides the rest of it.
-    parse_line(*package, line.c_str(), path, skip);
+    if (observed) {
+      parse_line_observed(*package, line.c_str(), path, skip, lines);
+    } else {
+      parse_line(*package, line.c_str(), path, skip);
+    }
+    ++lines;
   }
-  if (!any_line) verbose_error("Package file '%s' appears to be empty\n", path.c_str());
+  if (lines == 0) verbose_error("Package file '%s' appears to be empty\n", path.c_str());
   return package;
 }

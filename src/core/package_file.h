@@ -46,9 +46,17 @@ struct OpenPackageFile {
 };
 OpenPackageFile open_package_file(const std::string& path);
 
+// The bytes of an open package file as the reader takes them: none for a
+// file that is not read; a read error ends the bytes like the file's end.
+std::string read_package_file_bytes(const OpenPackageFile& file);
+
 // Reads the package file at path. Returns null when it cannot be opened
-// (after reporting why); an empty file is reported and gives an empty package.
-std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitches skip);
+// (after reporting why, a report also kept in open_failure when given); an
+// empty file is reported and gives an empty package. With a load observer
+// (load_failure.h), a line that meets a fatal condition is a failure handed
+// to it, and the line changes nothing.
+std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitches skip,
+                                            std::string* open_failure = nullptr);
 
 // Processes one logical line of the file at path.
 void parse_line(Package& package, std::string_view line, const std::string& path,

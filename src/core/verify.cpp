@@ -10,6 +10,7 @@
 #include "build_config.h"
 #include "closure.h"
 #include "diagnostics.h"
+#include "load_failure.h"
 #include "package.h"
 #include "platform.h"
 #include "version.h"
@@ -20,19 +21,41 @@ const char* or_null_text(const std::optional<std::string>& text) {
   return text ? text->c_str() : "(null)";
 }
 
+void raise_conflict(const Package& package, const Requirement& conflict, const Package& candidate,
+                    std::string message) {
+  LoadFailure failure;
+  failure.kind = FailureKind::conflict;
+  failure.owner = &package;
+  failure.package = package.key;
+  failure.constraint = conflict;
+  failure.version_found = candidate.version;
+  failure.file = package.file;
+  failure.field = "Conflicts";
+  failure.message = std::move(message);
+  raise_load_failure(std::move(failure));
+}
+
+void raise_missing_field(const Package& package, const char* field) {
+  LoadFailure failure;
+  failure.kind = FailureKind::missing_field;
+  failure.owner = &package;
+  failure.package = package.key;
+  failure.file = package.file;
+  failure.field = field;
+  failure.message = format_message("Package '%s' has no %s: field\n", package.key.c_str(), field);
+  raise_load_failure(std::move(failure));
+}
+
+// Each missing field is a failure of its own; without an observer the first
+// ends the run.
 void verify_required_fields(const Package& package) {
   if (package.key.empty()) {
     fatal(FatalChannel::standard_error,
           "Internal quarnix error, package with no key, please file a bug report\n");
   }
-  const char* key = package.key.c_str();
-  if (!package.name) fatal(FatalChannel::verbose_error, "Package '%s' has no Name: field\n", key);
-  if (!package.version) {
-    fatal(FatalChannel::verbose_error, "Package '%s' has no Version: field\n", key);
-  }
-  if (!package.description) {
-    fatal(FatalChannel::verbose_error, "Package '%s' has no Description: field\n", key);
-  }
+  if (!package.name) raise_missing_field(package, "Name");
+  if (!package.version) raise_missing_field(package, "Version");
+  if (!package.description) raise_missing_field(package, "Description");
 }
 
 // A package met again inside a requirement cycle may not be verified yet and
@@ -45,8 +68,19 @@ bool satisfies(Comparison comparison, const std::optional<std::string>& found,
 }
 
 void check_requirement_versions(const Package& package) {
-  for_each_version_mismatch(package, [](const Requirement&, const std::string& message) {
-    fatal(FatalChannel::verbose_error, "%s", message.c_str());
+  for_each_version_mismatch(package, [&](const Requirement& entry, const Package& required,
+                                         const std::string& message) {
+    LoadFailure failure;
+    failure.kind = FailureKind::version_mismatch;
+    failure.owner = &package;
+    failure.about_requirement = true;
+    failure.package = required.key;
+    failure.constraint = entry;
+    failure.version_found = required.version;
+    failure.file = package.file;
+    failure.field = package.is_public_requirement(entry) ? "Requires" : "Requires.private";
+    failure.message = message;
+    raise_load_failure(std::move(failure));
   });
 }
 
@@ -64,7 +98,8 @@ void report_first_conflict(const Package& package, const Closure& closure) {
   for (const Package* candidate : closure) {
     for (const Requirement& conflict : package.conflicts) {
       if (auto message = conflict_message(conflict, *candidate)) {
-        fatal(FatalChannel::verbose_error, "%s", message->c_str());
+        raise_conflict(package, conflict, *candidate, std::move(*message));
+        return;
       }
     }
   }
@@ -145,13 +180,16 @@ bool drop_system_library(const Package& package, const Flag& flag, const SystemD
   return false;
 }
 
-// Asks drop about every flag in order and removes those it names, keeping
-// the order of the others.
+// Asks drop about every flag in order and moves those it names to dropped,
+// keeping the order of the others.
 template <typename Drop>
-void remove_flags(std::vector<Flag>& flags, Drop drop) {
+void remove_flags(std::vector<Flag>& flags, std::vector<Flag>& dropped, Drop drop) {
   auto kept = flags.begin();
   for (auto flag = flags.begin(); flag != flags.end(); ++flag) {
-    if (drop(*flag)) continue;
+    if (drop(*flag)) {
+      dropped.push_back(std::move(*flag));
+      continue;
+    }
     if (kept != flag) *kept = std::move(*flag);
     ++kept;
   }
@@ -160,9 +198,9 @@ void remove_flags(std::vector<Flag>& flags, Drop drop) {
 
 void strip_system_flags(Package& package) {
   const SystemDirs& system = read_system_dirs();
-  remove_flags(package.cflags,
+  remove_flags(package.cflags, package.dropped_flags,
                [&](const Flag& flag) { return drop_system_include(package, flag, system); });
-  remove_flags(package.libs,
+  remove_flags(package.libs, package.dropped_flags,
                [&](const Flag& flag) { return drop_system_library(package, flag, system); });
 }
 

@@ -46,10 +46,11 @@ bool is_removed_system_flag(const Flag& flag);
 std::optional<std::string> version_mismatch_message(const Package& package, const Package& required,
                                                     const Requirement& wanted);
 
-// Calls report(entry, message) for each package of package.requires_private,
-// in list order, whose version does not stand in the relation that the entry
-// under its key in requirements_by_name writes (a package without such an
-// entry is not checked), message being version_mismatch_message's.
+// Calls report(entry, required, message) for each package required of
+// package.requires_private, in list order, whose version does not stand in
+// the relation that the entry under its key in requirements_by_name writes (a
+// package without such an entry is not checked), message being
+// version_mismatch_message's.
 template <typename Report>
 void for_each_version_mismatch(const Package& package, Report&& report) {
   for (const Package* required : package.requires_private) {
@@ -57,7 +58,7 @@ void for_each_version_mismatch(const Package& package, Report&& report) {
     if (entry == package.requirements_by_name.end()) continue;
     if (std::optional<std::string> message =
             version_mismatch_message(package, *required, *entry->second)) {
-      report(*entry->second, *message);
+      report(*entry->second, *required, *message);
     }
   }
 }

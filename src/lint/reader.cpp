@@ -1,7 +1,6 @@
 #include "reader.h"
 
 #include <glib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,17 +16,6 @@
 namespace {
 
 constexpr ParseSwitches every_field{false, false, false};
-
-// The bytes of the file, as far as the tool reads them: a read error ends
-// the file like its end.
-std::string read_all(const OpenPackageFile& file) {
-  std::string bytes;
-  if (!file.readable) return bytes;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(file.descriptor.get(), buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
-  return bytes;
-}
 
 ReadLine read_line(Package& package, const char* text, const std::string& path, int number) {
   ReadLine line;
@@ -59,7 +47,7 @@ ReadFile read_for_lint(const std::string& path) {
   }
   // Read once and parsed from memory, so that a FIFO is read as the tool
   // reads it.
-  std::string bytes = read_all(opened);
+  std::string bytes = read_package_file_bytes(opened);
   LineMap line_map(bytes);
   FileHandle stream(fmemopen(bytes.data(), bytes.size(), "r"));
   if (!stream) {
