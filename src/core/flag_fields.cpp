@@ -160,6 +160,24 @@ std::string strdup_escape_shell(std::string_view text) {
   return escaped;
 }
 
+std::vector<std::string> unescape_shell_words(std::string_view text) {
+  std::vector<std::string> words(1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\\' && i + 1 < text.size()) {
+      words.back() += text[++i];
+    } else if (c == '\'' && text.substr(i, 3) == "'\n'") {
+      words.back() += '\n';
+      i += 2;
+    } else if (c == ' ') {
+      words.emplace_back();
+    } else {
+      words.back() += c;
+    }
+  }
+  return words;
+}
+
 void parse_libs(Package& package, std::string_view raw, const std::string& path) {
   if (package.libs_field_count > 0) {
     fatal(FatalKind::repeated_field, FatalChannel::verbose_error,
