@@ -80,6 +80,8 @@ void index_entry_traced(const std::string& dir_prefix, std::uint32_t directory, 
     case PackageIndex::Added::known:
       debug_spew("File '%s' ignored, we already know about package '%.*s'\n", entry.d_name,
                  stem_size, stem.data());
+      // Kept as a shadowed file, as the scan without the trace keeps it.
+      if (is_regular()) locations.add_candidate(stem, directory, scanned_dir_count);
       break;
     case PackageIndex::Added::added:
       note_name(stem);

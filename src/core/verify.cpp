@@ -67,23 +67,6 @@ bool satisfies(Comparison comparison, const std::optional<std::string>& found,
   return version_test(comparison, found->c_str(), wanted->c_str());
 }
 
-void check_requirement_versions(const Package& package) {
-  for_each_version_mismatch(package, [&](const Requirement& entry, const Package& required,
-                                         const std::string& message) {
-    LoadFailure failure;
-    failure.kind = FailureKind::version_mismatch;
-    failure.owner = &package;
-    failure.about_requirement = true;
-    failure.package = required.key;
-    failure.constraint = entry;
-    failure.version_found = required.version;
-    failure.file = package.file;
-    failure.field = package.is_public_requirement(entry) ? "Requires" : "Requires.private";
-    failure.message = message;
-    raise_load_failure(std::move(failure));
-  });
-}
-
 bool conflicts_with(const Requirement& conflict, const Package& candidate) {
   if (conflict.name != candidate.key) return false;
   if (conflict.comparison == CMP_ANY) return true;
@@ -246,6 +229,23 @@ std::optional<std::string> conflict_message(const Requirement& conflict, const P
 
 void add_env_variable_to_list(std::vector<std::string>& list, const std::string& text) {
   for (std::string& field : split_fields(text, ":")) list.push_back(std::move(field));
+}
+
+void check_requirement_versions(const Package& package) {
+  for_each_version_mismatch(package, [&](const Requirement& entry, const Package& required,
+                                         const std::string& message) {
+    LoadFailure failure;
+    failure.kind = FailureKind::version_mismatch;
+    failure.owner = &package;
+    failure.about_requirement = true;
+    failure.package = required.key;
+    failure.constraint = entry;
+    failure.version_found = required.version;
+    failure.file = package.file;
+    failure.field = package.is_public_requirement(entry) ? "Requires" : "Requires.private";
+    failure.message = message;
+    raise_load_failure(std::move(failure));
+  });
 }
 
 // Whether a package conflicts depends on the package alone, so the first

@@ -17,10 +17,16 @@ void verify_package(Package& package);
 // Forgets the system directories read from the environment.
 void reset_verify_state();
 
+// Ends the process when a package that package requires does not stand in
+// the relation its entry writes (for_each_version_mismatch), with the first
+// such package; with a load observer, each is a failure handed to it.
+void check_requirement_versions(const Package& package);
+
 // Ends the process when a package of the closure of package (itself and
 // everything it requires, private requirements included) is named by one of
 // its conflicts; reports the first such package in the order of the closure
-// walk, with the first of the package's conflicts that names it.
+// walk, with the first of the package's conflicts that names it (with a load
+// observer, as a failure handed to it).
 void check_conflicts(Package& package);
 
 // The same over every path of the closure, as --debug walks it (with its

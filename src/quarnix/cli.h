@@ -35,11 +35,14 @@ struct CommandLineSwitches {
   int want_requires = 0;
   int want_requires_private = 0;
   std::optional<std::string> required_quarnix_version;
+  int want_json = 0;                // --json: everything in one document
+  std::string first_output_option;  // the first output option accepted, as given
 };
 
 extern CommandLineSwitches cli;
 
-// The 28 options, in --help order, followed by GLib's all-zero terminator.
+// The 28 options, in --help order, then the hidden ones that --help does not
+// list (--json), followed by GLib's all-zero terminator.
 extern const GOptionEntry options_table[];
 
 // Everything a run of quarnix changes, back to its start value: the core's
@@ -52,6 +55,9 @@ gboolean output_opt_cb(const gchar* option_name, const gchar* value, gpointer da
                        GError** error) noexcept;
 gboolean define_variable_cb(const gchar* option_name, const gchar* value, gpointer data,
                             GError** error) noexcept;
+// --json, which no output option may join.
+gboolean json_opt_cb(const gchar* option_name, const gchar* value, gpointer data,
+                     GError** error) noexcept;
 
 // What start_up leaves for the query run.
 struct StartUp {
