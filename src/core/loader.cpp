@@ -268,7 +268,10 @@ Step start_load(Chain& chain, Load& load) {
 
 // The preferred uninstalled variant, when the probe found one.
 Step after_variant_probe(Chain& chain, Load& load, Package* variant) {
-  if (!variant) return read_indexed_package(chain, load);
+  if (!variant) {
+    load.stage = Load::Stage::start;
+    return read_indexed_package(chain, load);
+  }
   debug_spew("Preferring uninstalled version of package '%s'\n", load.name.c_str());
   return end_load(variant);
 }

@@ -1,5 +1,6 @@
 #include "json_query.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -20,6 +21,10 @@
 
 namespace {
 
+bool same_failure(const LoadFailure& a, const LoadFailure& b) {
+  return a.kind == b.kind && a.owner == b.owner && a.message == b.message;
+}
+
 // Takes every failure of the load: prints it as a run that ends with it
 // would (what came before it, the report of a package not found or of a file
 // that cannot be opened, was printed where it arose), and keeps it with the
@@ -28,7 +33,10 @@ class QueryObserver : public LoadObserver {
  public:
   explicit QueryObserver(JsonAnswer& answer) : answer_(answer) {}
 
+  // A failure of a package met again (the version of a package required
+  // twice) is kept once.
   void failed(LoadFailure failure) override {
+    if (failure.owner && known(failure)) return;
     if (failure.channel == FatalChannel::standard_error) {
       fputs(failure.message.c_str(), stderr);
     } else {
@@ -44,6 +52,13 @@ class QueryObserver : public LoadObserver {
   }
 
  private:
+  bool known(const LoadFailure& failure) const {
+    return std::any_of(answer_.errors.begin(), answer_.errors.end(),
+                       [&](const JsonAnswer::Error& error) {
+                         return same_failure(error.failure, failure);
+                       });
+  }
+
   JsonAnswer& answer_;
   std::unordered_set<std::string> seen_;
 };
@@ -113,22 +128,17 @@ unsigned scopes_of(const LoadFailure& failure, const SharedLinkReplay& replay) {
   return scopes;
 }
 
-bool same_failure(const LoadFailure& a, const LoadFailure& b) {
-  return a.kind == b.kind && a.owner == b.owner && a.message == b.message;
-}
-
 // Gives each error its scopes; a failure of the replayed shared load is the
 // error met already, or one of the shared linker flags alone.
 void settle_scopes(JsonAnswer& answer) {
   SharedLinkReplay replay = replay_shared_link_load(answer.loaded);
   for (JsonAnswer::Error& error : answer.errors) error.scopes = scopes_of(error.failure, replay);
-  std::size_t met = answer.errors.size();
   for (SharedLinkReplay::Failure& replayed : replay.failures) {
     bool known = false;
-    for (std::size_t i = 0; i < met && !known; ++i) {
-      JsonAnswer::Error& error = answer.errors[i];
-      known = same_failure(error.failure, replayed.failure);
-      if (known) error.scopes |= shared_libs_scope;
+    for (JsonAnswer::Error& error : answer.errors) {
+      if (!same_failure(error.failure, replayed.failure)) continue;
+      error.scopes |= shared_libs_scope;
+      known = true;
     }
     if (!known) {
       answer.errors.push_back(
