@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "build_config.h"
 #include "closure.h"
+#include "diagnostics.h"
 #include "flag_fields.h"
 #include "flags.h"
 #include "json_writer.h"
@@ -249,15 +251,33 @@ constexpr View cflags_views[] = {
 constexpr View libs_views[] = {
     {"libs", LIBS_ANY}, {"libs_L", LIBS_L}, {"libs_l", LIBS_l}, {"libs_other", LIBS_OTHER}};
 
+// The flag lists of the views, each assembled once: the compiler flags are
+// the same in both link modes.
+class FlagLists {
+ public:
+  explicit FlagLists(const std::vector<Package*>& packages) : packages_(packages) {}
+
+  const std::vector<PlacedFlag>& get(std::uint8_t mask, bool private_libs) {
+    if (!(mask & LIBS_ANY)) private_libs = false;
+    auto [list, added] = lists_.try_emplace({mask, private_libs});
+    if (added) list->second = packages_get_flag_list(packages_, mask, private_libs);
+    return list->second;
+  }
+
+ private:
+  const std::vector<Package*>& packages_;
+  std::map<std::pair<std::uint8_t, bool>, std::vector<PlacedFlag>> lists_;
+};
+
 template <std::size_t N>
-void write_views(JsonWriter& json, const View (&views)[N], const JsonAnswer& answer,
-                 bool private_libs, bool spoiled) {
+void write_views(JsonWriter& json, const View (&views)[N], FlagLists& lists, bool private_libs,
+                 bool spoiled) {
   for (const View& view : views) {
     json.key(view.name);
     if (spoiled) {
       json.null();
     } else {
-      write_flag_list(json, packages_get_flag_list(answer.result, view.mask, private_libs));
+      write_flag_list(json, lists.get(view.mask, private_libs));
     }
   }
 }
@@ -281,12 +301,12 @@ void write_dropped(JsonWriter& json, const JsonAnswer& answer, bool private_libs
 
 // The seven classic views of one link mode; null where a failure spoils the
 // answer of the classic option.
-void write_link_mode(JsonWriter& json, const JsonAnswer& answer, bool private_libs,
-                     unsigned cflags_scope, unsigned libs_scope) {
+void write_link_mode(JsonWriter& json, const JsonAnswer& answer, FlagLists& lists,
+                     bool private_libs, unsigned cflags_scope, unsigned libs_scope) {
   unsigned failed = failed_scopes(answer);
   json.begin_object();
-  write_views(json, cflags_views, answer, private_libs, failed & cflags_scope);
-  write_views(json, libs_views, answer, private_libs, failed & libs_scope);
+  write_views(json, cflags_views, lists, private_libs, failed & cflags_scope);
+  write_views(json, libs_views, lists, private_libs, failed & libs_scope);
   json.key("dropped");
   write_dropped(json, answer, private_libs);
   json.end_object();
@@ -306,7 +326,10 @@ unsigned failed_scopes(const JsonAnswer& answer) {
   return failed;
 }
 
+// The flags are assembled many times over, from the closures the load's
+// trace has shown: the trace stays off.
 std::string json_document(const JsonAnswer& answer) {
+  ScopedTraceOff quiet;
   JsonWriter json;
   json.begin_object();
   json.key("quarnix");
@@ -321,10 +344,11 @@ std::string json_document(const JsonAnswer& answer) {
   json.end_array();
   json.key("packages");
   write_packages(json, answer);
+  FlagLists lists(answer.result);
   json.key("shared");
-  write_link_mode(json, answer, false, shared_cflags_scope, shared_libs_scope);
+  write_link_mode(json, answer, lists, false, shared_cflags_scope, shared_libs_scope);
   json.key("static");
-  write_link_mode(json, answer, true, static_scope, static_scope);
+  write_link_mode(json, answer, lists, true, static_scope, static_scope);
   json.key("global_variables");
   write_variables(json, &global_variables());
   json.key("search_path");

@@ -54,25 +54,13 @@ std::unordered_map<std::string_view, const Requirement*> public_entries(const Pa
   return entries;
 }
 
-// The trace is off while verification checks again.
-class TraceOff {
- public:
-  TraceOff() : saved_(std::exchange(want_debug_spew, FALSE)) {}
-  ~TraceOff() { want_debug_spew = saved_; }
-  TraceOff(const TraceOff&) = delete;
-  TraceOff& operator=(const TraceOff&) = delete;
-
- private:
-  gboolean saved_;
-};
-
 class Replay {
  public:
   SharedLinkReplay run(const std::vector<Package*>& requested) {
     {
       ReplayObserver observer(loads_, replay_);
       ScopedLoadObserver observing(observer);
-      TraceOff quiet;
+      ScopedTraceOff quiet;  // verification checks again what the load traced
       for (Package* package : requested) load(package);
     }
     for (auto saved = saved_.rbegin(); saved != saved_.rend(); ++saved) {
