@@ -5,6 +5,8 @@
 # /usr/local/lib/quarnix:/usr/local/share/quarnix), and the system library
 # path is /usr/lib:/lib. With QUARNIX_DEBIAN_LAYOUT both name the directories
 # of a Debian system instead, the multiarch ones (lib/<triplet>) included.
+# Target files are looked for in <sysconfdir>/quarnix/targets, then
+# <datadir>/quarnix/targets (for the prefix /usr: /etc and /usr/share).
 
 # The multiarch directory names of the target, e.g. lib/x86_64-linux-gnu;
 # none where the compiler reports no library architecture.
@@ -40,6 +42,13 @@ function(quarnix_layout_system_library_path out_var)
       list(APPEND dirs "/usr/${subdir}" "/${subdir}")
     endforeach()
   endif()
+  list(JOIN dirs ":" path)
+  set(${out_var} "${path}" PARENT_SCOPE)
+endfunction()
+
+function(quarnix_layout_target_dirs out_var)
+  set(dirs "${CMAKE_INSTALL_FULL_SYSCONFDIR}/quarnix/targets"
+           "${CMAKE_INSTALL_FULL_DATADIR}/quarnix/targets")
   list(JOIN dirs ":" path)
   set(${out_var} "${path}" PARENT_SCOPE)
 endfunction()

@@ -6,7 +6,7 @@
 # config file, which includes them in this order.
 include(CMakePackageConfigHelpers)
 
-set(QUARNIX_CMAKE_MODULES QuarnixCheckModules.cmake QuarnixPackageFile.cmake)
+set(QUARNIX_CMAKE_MODULES QuarnixCrossBuild.cmake QuarnixCheckModules.cmake QuarnixPackageFile.cmake)
 set(QUARNIX_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/Quarnix")
 
 set(QUARNIX_CMAKE_MODULE_INCLUDES "")

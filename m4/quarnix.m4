@@ -3,19 +3,32 @@
 #
 # Copyright (c) 2026 The quarnix developers. MIT license.
 #
-# serial 1
+# serial 3
+
+# No name of this family may reach configure unexpanded: autoconf stops with
+# "possibly undefined macro" at a misspelt name or one newer than this file.
+# A project that declares the same in its configure.ac also stops when this
+# file is not found at all. The tool's environment variables are no macros.
+m4_pattern_forbid([^_?QUARNIX_[A-Z_]+$])
+m4_pattern_allow([^QUARNIX_(PATH|LIBDIR|TARGET_PATH|SYSROOT_DIR|SYSROOT_MODE|TOP_BUILD_DIR)$])
+m4_pattern_allow([^QUARNIX_(DISABLE_UNINSTALLED|LOG|DEBUG_SPEW)$])
+m4_pattern_allow([^QUARNIX_(SYSTEM_(INCLUDE|LIBRARY)_PATH|ALLOW_SYSTEM_(CFLAGS|LIBS))$])
 
 # QUARNIX_PROG_QUARNIX([MIN-VERSION])
 # -----------------------------------
 # Finds the quarnix program, for a cross build HOST-quarnix first, and keeps
 # it in QUARNIX when it is at least MIN-VERSION (default 0.28); QUARNIX is
-# empty otherwise. A QUARNIX given to configure is used as it is. QUARNIX,
-# QUARNIX_PATH and QUARNIX_LIBDIR are precious: configure records them.
+# empty otherwise. In a cross build where only the plain quarnix is found,
+# QUARNIX runs it for the host: "quarnix --target=HOST". A QUARNIX given to
+# configure is used as it is. QUARNIX, QUARNIX_PATH and QUARNIX_LIBDIR are
+# precious: configure records them.
 AC_DEFUN([QUARNIX_PROG_QUARNIX],
 [AC_ARG_VAR([QUARNIX], [path to the quarnix program])dnl
 AC_ARG_VAR([QUARNIX_PATH], [directories quarnix searches first for package files])dnl
 AC_ARG_VAR([QUARNIX_LIBDIR], [directories that replace the built-in search path of quarnix])dnl
-AS_IF([test -z "$QUARNIX"], [AC_PATH_TOOL([QUARNIX], [quarnix])])
+AS_IF([test -z "$QUARNIX"],
+  [AC_PATH_TOOL([QUARNIX], [quarnix])
+  _QUARNIX_FOR_HOST])
 AS_IF([test -n "$QUARNIX"],
   [quarnix_min_version=m4_default([$1], [0.28])
   AC_MSG_CHECKING([whether $QUARNIX is at least version $quarnix_min_version])
@@ -24,6 +37,18 @@ AS_IF([test -n "$QUARNIX"],
     [AC_MSG_RESULT([no])
     QUARNIX=""])])[]dnl
 ])# QUARNIX_PROG_QUARNIX
+
+# _QUARNIX_FOR_HOST
+# -----------------
+# In a cross build (also one whose compiler has not been tried yet), a
+# QUARNIX found without the host's prefix would answer for the build
+# machine: add the host as its target.
+m4_define([_QUARNIX_FOR_HOST],
+[AS_IF([test "$cross_compiling" != no && test -n "$QUARNIX" && test -n "$host_alias"],
+  [AS_CASE([$QUARNIX],
+    [*/"$host_alias"-quarnix], [],
+    [QUARNIX="$QUARNIX --target=$host_alias"])])[]dnl
+])# _QUARNIX_FOR_HOST
 
 # _QUARNIX_FLAGS(VARIABLE, OPTION, MODULES)
 # -----------------------------------------

@@ -5,7 +5,8 @@
 #                         [IMPORTED_TARGET [GLOBAL]] <module>...)
 #
 # Each <module> is a requirement as the command line takes it: "imagekit" or
-# "imagekit >= 4.0". Sets, as lists:
+# "imagekit >= 4.0" (the message for one written without blanks around its
+# operator says how to write it). Sets, as lists:
 #   <prefix>_FOUND         TRUE when every module exists and meets its constraint
 #   <prefix>_VERSION       the first module's version
 #   <prefix>_CFLAGS        all compiler flags (--cflags)
@@ -18,12 +19,18 @@
 # STATIC asks for the flags of static linking (--static). IMPORTED_TARGET
 # creates the INTERFACE IMPORTED target Quarnix::<prefix> (GLOBAL: visible in
 # the whole project) that carries them, the libraries found in the -L
-# directories as full paths. REQUIRED stops the configure step with the
-# tool's own message when a module is missing; QUIET prints nothing.
+# directories as full paths (the static archives with STATIC). The C
+# toolchain's own libraries stay names, linked as the compiler links them:
+# those of _QUARNIX_RUNTIME_LIBRARIES, those the compilers of the enabled
+# languages link by themselves (CMAKE_<LANG>_IMPLICIT_LINK_LIBRARIES), and
+# those found in the compiler's own library directory (the implicit link
+# directory of libgcc). REQUIRED stops the configure step with the tool's
+# own message when a module is missing; QUIET prints nothing.
 #
-# The tool runs again at a later configure only when the arguments, the tool
-# or the search path (the environment variables QUARNIX_PATH and
-# QUARNIX_LIBDIR) changed; results that were found are kept in the cache.
+# The tool runs again at a later configure only when the arguments, the tool,
+# the search path (the environment variables QUARNIX_PATH and
+# QUARNIX_LIBDIR) or the target and sysroot of a cross build changed; results
+# that were found are kept in the cache.
 #
 #   quarnix_get_variable(<out-var> <module> <variable>)
 #
@@ -31,15 +38,32 @@
 # an empty text when the module or the variable does not exist.
 
 include_guard(GLOBAL)
+include("${CMAKE_CURRENT_LIST_DIR}/QuarnixCrossBuild.cmake")
 
 set(_QUARNIX_RESULTS
     VERSION CFLAGS INCLUDE_DIRS CFLAGS_OTHER LDFLAGS LIBRARY_DIRS LIBRARIES LDFLAGS_OTHER)
 
-# Runs the tool with the arguments. Sets <out>_status (the exit status, or
-# the reason it could not run), <out>_output (standard output without its
-# line end) and <out>_errors (standard error).
+# Sets out_var to a hint for a requirement written without the blanks around
+# its operator ("foo>=1" names a package "foo>=1", "foo >=1" an unknown
+# operator), or to the empty text. quarnix_install_package_file uses it too.
+function(_quarnix_operator_hint out_var requirement)
+  string(STRIP "${requirement}" text)
+  string(REGEX REPLACE "[ \t]+" " " text "${text}")
+  string(REGEX REPLACE " ?(!=|<=|>=|=|<|>) ?" " \\1 " spaced "${text}")
+  set(hint "")
+  if(NOT spaced STREQUAL text AND spaced MATCHES "^[^ ,<>!=]+ (!=|<=|>=|=|<|>) [^ ,<>!=]+$")
+    set(hint "'${text}': a requirement needs blanks around its operator, as in '${spaced}'")
+  endif()
+  set(${out_var} "${hint}" PARENT_SCOPE)
+endfunction()
+
+# Runs the tool with the arguments (for the target in a cross build, see
+# QuarnixCrossBuild.cmake). Sets <out>_status (the exit status, or the
+# reason it could not run), <out>_output (standard output without its line
+# end) and <out>_errors (standard error).
 function(_quarnix_run out)
-  execute_process(COMMAND "${Quarnix_EXECUTABLE}" ${ARGN}
+  _quarnix_cross_command(launcher target_args)
+  execute_process(COMMAND ${launcher} "${Quarnix_EXECUTABLE}" ${target_args} ${ARGN}
                   RESULT_VARIABLE status
                   OUTPUT_VARIABLE output
                   ERROR_VARIABLE errors
@@ -63,8 +87,9 @@ function(_quarnix_signature out_var)
   if(DEFINED ENV{QUARNIX_LIBDIR})
     set(libdir "=$ENV{QUARNIX_LIBDIR}")
   endif()
+  _quarnix_cross_command(launcher target_args)
   string(SHA256 signature
-         "${Quarnix_EXECUTABLE}\n${ARGN}\nQUARNIX_PATH=$ENV{QUARNIX_PATH}\nQUARNIX_LIBDIR${libdir}")
+         "${Quarnix_EXECUTABLE}\n${ARGN}\nQUARNIX_PATH=$ENV{QUARNIX_PATH}\nQUARNIX_LIBDIR${libdir}\n${launcher}\n${target_args}")
   set(${out_var} "${signature}" PARENT_SCOPE)
 endfunction()
 
@@ -81,6 +106,13 @@ function(_quarnix_query prefix found_var errors_var options modules)
     elseif(errors STREQUAL "")
       set(errors "${Quarnix_EXECUTABLE} exited with status ${exists_status}")
     endif()
+    foreach(module IN LISTS modules)
+      _quarnix_operator_hint(hint "${module}")
+      if(hint)
+        string(STRIP "${errors}" errors)
+        string(APPEND errors "\n${hint}")
+      endif()
+    endforeach()
     set(${found_var} FALSE PARENT_SCOPE)
     set(${errors_var} "${errors}" PARENT_SCOPE)
     return()
@@ -106,12 +138,49 @@ function(_quarnix_query prefix found_var errors_var options modules)
   set(${found_var} TRUE PARENT_SCOPE)
 endfunction()
 
+# The C library's parts, the compiler's support libraries and the C++
+# runtimes. Their static archives do not link into a program that loads the
+# shared C library (libm.a needs the dynamic loader's internals), and the
+# linker finds them without a -L directory.
+set(_QUARNIX_RUNTIME_LIBRARIES
+    c m dl pthread rt util resolv anl mvec nsl BrokenLocale
+    gcc gcc_s gcc_eh atomic stdc++ stdc++fs supc++ c++ c++abi unwind)
+
+# Sets names_var to the names of the toolchain's own libraries and dirs_var
+# to the compiler's own library directories, for the enabled languages.
+function(_quarnix_toolchain_runtime names_var dirs_var)
+  set(names ${_QUARNIX_RUNTIME_LIBRARIES})
+  set(dirs "")
+  get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+  foreach(language IN LISTS languages)
+    foreach(library IN LISTS CMAKE_${language}_IMPLICIT_LINK_LIBRARIES)
+      if(library MATCHES "^[A-Za-z0-9_][A-Za-z0-9_.+-]*$")
+        list(APPEND names "${library}")
+      endif()
+    endforeach()
+    foreach(dir IN LISTS CMAKE_${language}_IMPLICIT_LINK_DIRECTORIES)
+      if(EXISTS "${dir}/${CMAKE_STATIC_LIBRARY_PREFIX}gcc${CMAKE_STATIC_LIBRARY_SUFFIX}")
+        file(REAL_PATH "${dir}" dir)
+        list(APPEND dirs "${dir}")
+      endif()
+    endforeach()
+  endforeach()
+  set(${names_var} "${names}" PARENT_SCOPE)
+  set(${dirs_var} "${dirs}" PARENT_SCOPE)
+endfunction()
+
 # The libraries for a target: each name found in the directories becomes the
 # library's full path (the static archive first when static is true, the
-# shared library otherwise, each directory in order); other names stay.
+# shared library otherwise, each directory in order); other names stay, and
+# so do the toolchain's own libraries.
 function(_quarnix_library_paths out_var static names dirs)
+  _quarnix_toolchain_runtime(runtime_names runtime_dirs)
   set(paths "")
   foreach(name IN LISTS names)
+    if(name IN_LIST runtime_names)
+      list(APPEND paths "${name}")
+      continue()
+    endif()
     # find_library keeps a variable that is set, even to the empty text.
     unset(found)
     if(dirs)
@@ -123,6 +192,10 @@ function(_quarnix_library_paths out_var static names dirs)
       endif()
     endif()
     if(found)
+      get_filename_component(found_dir "${found}" DIRECTORY)
+      file(REAL_PATH "${found_dir}" found_dir)
+    endif()
+    if(found AND NOT found_dir IN_LIST runtime_dirs)
       list(APPEND paths "${found}")
     else()
       list(APPEND paths "${name}")

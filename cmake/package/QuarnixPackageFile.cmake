@@ -11,7 +11,9 @@
 # directory is under the install prefix). The file is written at install
 # time, for the configuration being installed and the prefix installed to.
 #
-# Each <requirement> is one package, "NAME" or "NAME OP VERSION". TARGETS
+# Each <requirement> is one package, "NAME" or "NAME OP VERSION" with blanks
+# around OP (one written without them stops with a hint, from
+# _quarnix_operator_hint of QuarnixCheckModules.cmake). TARGETS
 # are shared, static or interface libraries of this project; their install
 # interface gives the flags: every directory of INTERFACE_INCLUDE_DIRECTORIES
 # ($<BUILD_INTERFACE:...> parts dropped, $<INSTALL_INTERFACE:...> parts kept,
@@ -111,6 +113,10 @@ function(_quarnix_pf_requirements out_var name what)
     _quarnix_pf_check_line("${name}" "${what}" "${requirement}")
     string(STRIP "${requirement}" entry)
     string(REGEX REPLACE "[ \t]+" " " entry "${entry}")
+    _quarnix_operator_hint(hint "${entry}")
+    if(hint)
+      _quarnix_pf_fail("${name}" "${what} ${hint}")
+    endif()
     if(NOT entry MATCHES "^[^ ,]+( (=|!=|<|<=|>|>=) [^ ,]+)?$")
       _quarnix_pf_fail("${name}" "${what} takes one requirement per argument, 'NAME' or 'NAME OP VERSION' with OP one of = != < <= > >=, not '${requirement}'")
     endif()

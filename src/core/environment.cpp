@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "active_target.h"
 #include "diagnostics.h"
 #include "platform.h"
 #include "search_path.h"
@@ -19,9 +20,9 @@ void read_environment() {
   const char* libdir = std::getenv("QUARNIX_LIBDIR");
   add_search_dirs(libdir ? libdir : quarnix_qx_path, ":");
 
-  const char* sysroot = std::getenv("QUARNIX_SYSROOT_DIR");
-  if (sysroot) switches.qxsysrootdir = sysroot;
-  define_global_variable("qx_sysrootdir", sysroot ? sysroot : "/");
+  // Without a target, QUARNIX_SYSROOT_DIR alone.
+  switches.qxsysrootdir = effective_setting(TargetSetting::sysroot);
+  define_global_variable("qx_sysrootdir", switches.qxsysrootdir.value_or("/"));
   const char* top_builddir = std::getenv("QUARNIX_TOP_BUILD_DIR");
   define_global_variable("qx_top_builddir", top_builddir ? top_builddir : "$(top_builddir)");
 
@@ -29,4 +30,5 @@ void read_environment() {
     debug_spew("disabling auto-preference for uninstalled packages\n");
     switches.disable_uninstalled = true;
   }
+  switches.sysroot_mode = effective_sysroot_mode();
 }

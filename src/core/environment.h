@@ -7,5 +7,7 @@
 // Reads QUARNIX_DEBUG_SPEW (trace and error printing on), the search
 // directories (QUARNIX_PATH, then QUARNIX_LIBDIR or the built-in path), the
 // sysroot QUARNIX_SYSROOT_DIR with the globals qx_sysrootdir and
-// qx_top_builddir (QUARNIX_TOP_BUILD_DIR), and QUARNIX_DISABLE_UNINSTALLED.
+// qx_top_builddir (QUARNIX_TOP_BUILD_DIR), QUARNIX_DISABLE_UNINSTALLED and
+// the sysroot mode QUARNIX_SYSROOT_MODE. With a target selected, the target
+// stands in for the built-in settings (active_target.h).
 void read_environment();

@@ -83,9 +83,12 @@ std::string get_flags(const std::vector<Package*>& packages, std::uint8_t mask, 
   return result;
 }
 
-// The text of the sysroot rule: "-X", the sysroot, the rest of the text.
+// Whether the flag is rendered with the sysroot after its "-I" or "-L": in
+// the classic sysroot mode (the paths mode put it into the packages' flags
+// when they were loaded).
 bool takes_sysroot(const Flag& flag) {
-  return switches.qxsysrootdir && (flag.kind == LIBS_L || flag.kind == CFLAGS_I);
+  return switches.qxsysrootdir && switches.sysroot_mode == SysrootMode::classic &&
+         (flag.kind == LIBS_L || flag.kind == CFLAGS_I);
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ std::vector<PlacedFlag> merge_flag_lists(const std::vector<Package*>& list, std:
 std::vector<PlacedFlag> flag_list_strip_duplicates(const std::vector<PlacedFlag>& flags);
 
 // The flags joined, each followed by one blank, with the sysroot in front
-// of the directory of -I and -L flags.
+// of the directory of -I and -L flags in the classic sysroot mode (the paths
+// mode put it into the packages' flags when they were loaded).
 std::string flag_list_to_string(const std::vector<PlacedFlag>& flags);
 
 // The arguments a flag stands for, as a POSIX shell reads its text: split at

@@ -1,5 +1,6 @@
 #include "process_state.h"
 
+#include "active_target.h"
 #include "diagnostics.h"
 #include "output.h"
 #include "parse_buffers.h"
@@ -12,6 +13,7 @@
 void reset_process_state() {
   reset_diagnostics_state();
   reset_switches_state();
+  reset_active_target();
   reset_search_path_state();
   reset_variables_state();
   reset_registry_state();

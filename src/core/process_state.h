@@ -5,9 +5,9 @@
 #pragma once
 
 // Puts every piece of the core's process-wide state back to its start value:
-// the loading switches, the diagnostics channels and fatal handler, the
-// search directories, the global variables, the index and the cache of
-// loaded packages, the system directories verification read from the
-// environment, a remembered failure of standard output, and the package
-// file reader's buffers.
+// the loading switches, the selected target, the diagnostics channels and
+// fatal handler, the search directories, the global variables, the index
+// and the cache of loaded packages, the system directories verification
+// read from the environment, a remembered failure of standard output, and
+// the package file reader's buffers.
 void reset_process_state();

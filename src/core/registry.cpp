@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "active_target.h"
 #include "build_config.h"
 #include "diagnostics.h"
 #include "key_table.h"
@@ -48,6 +49,17 @@ struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
 
+// What the selected target says, beside its search path (qx_path): its
+// name and its system directories.
+void add_target_variables(StringTable& variables) {
+  const ActiveTarget& target = *active_target();
+  variables.insert("qx_target", target.target.name);
+  variables.insert("qx_system_include_path",
+                   builtin_setting(TargetSetting::system_include_path).value_or(""));
+  variables.insert("qx_system_library_path",
+                   builtin_setting(TargetSetting::system_library_path).value_or(""));
+}
+
 void add_virtual_quarnix_package() {
   auto package = std::make_unique<Package>();
   package->key = "quarnix";
@@ -57,6 +69,7 @@ void add_virtual_quarnix_package() {
   package->url = QUARNIX_URL;
   package->variables = std::make_unique<StringTable>();
   package->variables->insert("qx_path", quarnix_qx_path);
+  if (active_target()) add_target_variables(*package->variables);
   debug_spew("Adding virtual 'quarnix' package to list of known packages\n");
   cache_package(std::move(package));
 }

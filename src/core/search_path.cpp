@@ -1,6 +1,6 @@
 #include "search_path.h"
 
-#include "build_config.h"
+#include "active_target.h"
 #include "diagnostics.h"
 #include "platform.h"
 
@@ -12,7 +12,7 @@ std::string quarnix_qx_path;
 
 const std::vector<std::string>& search_dirs() { return dirs; }
 
-void init_qx_path() { quarnix_qx_path = QUARNIX_DEFAULT_PATH; }
+void init_qx_path() { quarnix_qx_path = builtin_setting(TargetSetting::search_path).value_or(""); }
 
 void reset_search_path_state() {
   dirs.clear();

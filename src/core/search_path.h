@@ -8,10 +8,12 @@
 // The search directories, first to last. Read once, by the directory scan.
 const std::vector<std::string>& search_dirs();
 
-// The built-in default search path; empty until init_qx_path runs.
+// The built-in default search path (of the selected target, if any); empty
+// until init_qx_path runs.
 extern std::string quarnix_qx_path;
 
-// Sets quarnix_qx_path to the default search path fixed at build time.
+// Sets quarnix_qx_path to the default search path: the one fixed at build
+// time, or the selected target's.
 void init_qx_path();
 
 // Empties the search directories and the default path.

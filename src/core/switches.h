@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "target.h"
+
 // Which optional fields of a package file are read.
 struct ParseSwitches {
   bool ignore_requires = false;         // Requires lines are skipped silently
@@ -21,6 +23,10 @@ struct Switches {
   // The sysroot put in front of -I and -L directories; present whenever
   // QUARNIX_SYSROOT_DIR is set, even to an empty text.
   std::optional<std::string> qxsysrootdir;
+  // Which flags take the sysroot: classic (every -I and -L directory, when
+  // the flags are printed) unless QUARNIX_SYSROOT_MODE or the target says
+  // paths.
+  SysrootMode sysroot_mode = SysrootMode::classic;
 };
 
 extern Switches switches;

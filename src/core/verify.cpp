@@ -7,12 +7,14 @@
 #include <deque>
 #include <optional>
 
-#include "build_config.h"
+#include "active_target.h"
 #include "closure.h"
 #include "diagnostics.h"
 #include "load_failure.h"
 #include "package.h"
 #include "platform.h"
+#include "switches.h"
+#include "sysroot_paths.h"
 #include "version.h"
 
 namespace {
@@ -88,10 +90,12 @@ void report_first_conflict(const Package& package, const Closure& closure) {
   }
 }
 
-std::vector<std::string> system_dirs(const char* variable, const char* fallback) {
+// The directories of the variable, or else of the built-in setting (the
+// selected target's, if any).
+std::vector<std::string> system_dirs(const char* variable, TargetSetting builtin) {
   std::vector<std::string> dirs;
   const char* value = std::getenv(variable);
-  add_env_variable_to_list(dirs, value ? value : fallback);
+  add_env_variable_to_list(dirs, value ? value : builtin_setting(builtin).value_or(""));
   return dirs;
 }
 
@@ -105,7 +109,7 @@ bool flag_names_dir(const Flag& flag, FlagKind kind, const char* prefix, const s
 // C_INCLUDE_PATH, then CPLUS_INCLUDE_PATH.
 std::vector<std::string> system_include_dirs() {
   std::vector<std::string> dirs =
-      system_dirs("QUARNIX_SYSTEM_INCLUDE_PATH", QUARNIX_SYSTEM_INCLUDE_PATH);
+      system_dirs("QUARNIX_SYSTEM_INCLUDE_PATH", TargetSetting::system_include_path);
   if (const char* c_path = std::getenv("C_INCLUDE_PATH")) add_env_variable_to_list(dirs, c_path);
   if (const char* cxx_path = std::getenv("CPLUS_INCLUDE_PATH")) {
     add_env_variable_to_list(dirs, cxx_path);
@@ -129,7 +133,7 @@ const SystemDirs& read_system_dirs() {
   if (!system_dirs_read) {
     system_dirs_read = SystemDirs{
         system_include_dirs(),
-        system_dirs("QUARNIX_SYSTEM_LIBRARY_PATH", QUARNIX_SYSTEM_LIBRARY_PATH),
+        system_dirs("QUARNIX_SYSTEM_LIBRARY_PATH", TargetSetting::system_library_path),
         env_is_set("QUARNIX_ALLOW_SYSTEM_CFLAGS"),
         env_is_set("QUARNIX_ALLOW_SYSTEM_LIBS"),
     };
@@ -269,6 +273,20 @@ void check_conflicts_literal(Package& package) {
   report_first_conflict(package, closure);
 }
 
+namespace {
+
+// In the paths mode the sysroot goes into the package's own flags, after
+// the system directories (named as the target sees them) are gone.
+void put_sysroot_in_path_flags(Package& package) {
+  if (switches.sysroot_mode != SysrootMode::paths || !switches.qxsysrootdir) return;
+  if (put_sysroot_in_package_paths(package, *switches.qxsysrootdir)) {
+    debug_spew("Putting sysroot '%s' in front of the path flags of %s\n",
+               switches.qxsysrootdir->c_str(), package.key.c_str());
+  }
+}
+
+}  // namespace
+
 void reset_verify_state() { system_dirs_read.reset(); }
 
 void verify_package(Package& package) {
@@ -276,4 +294,5 @@ void verify_package(Package& package) {
   check_requirement_versions(package);
   check_conflicts(package);
   strip_system_flags(package);
+  put_sysroot_in_path_flags(package);
 }

@@ -1,9 +1,13 @@
 #include "flag_checks.h"
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <span>
 
 #include "closure.h"
+#include "flag_fields.h"
+#include "line_reader.h"
 #include "switches.h"
 #include "verify.h"
 
@@ -85,14 +89,44 @@ const char* directory_kind(const Flag& flag) {
   return flag.kind == CFLAGS_I ? "include" : "library";
 }
 
-void check_directories(const std::vector<ReadLine>& lines, const Package& package,
-                       FindingList& out) {
+// How often the author wrote each directory of an -I or -L word without a
+// variable in it: the raw value of the line split as the field is.
+std::map<std::string, int> literal_directories(const ReadLine& line) {
+  std::map<std::string, int> dirs;
+  std::vector<std::string> words;
+  if (!split_shell_words(line.parts.value, words)) return dirs;
+  for (const std::string& word : words) {
+    std::string_view trimmed = trim_view(word);
+    if (trimmed.find('$') != trimmed.npos) continue;
+    if (trimmed.starts_with("-I") || trimmed.starts_with("-L"))
+      ++dirs[std::string(trimmed.substr(2))];
+  }
+  return dirs;
+}
+
+// A system directory is reported where the author wrote it out, once for
+// each time: through a variable (-I${includedir} with includedir=/usr/include)
+// it is what the variable happens to hold, which the file cannot and need
+// not avoid.
+void check_system_directories(const std::vector<ReadLine>& lines, const Package& package,
+                              FindingList& out) {
+  const ReadLine* counted_line = nullptr;
+  std::map<std::string, int> written_out;
   for_each_directory_flag(lines, package, [&](const ReadLine& line, const Flag& flag) {
     if (!is_removed_system_flag(flag)) return;
+    if (counted_line != &line) written_out = literal_directories(line);
+    counted_line = &line;
+    auto written = written_out.find(flag_argument(flag));
+    if (written == written_out.end() || written->second == 0) return;
+    --written->second;
     out.add(line.number, Check::system_directory,
             "'" + flag.text + "' names a system " + directory_kind(flag) +
                 " directory, which quarnix drops");
   });
+}
+
+void check_missing_directories(const std::vector<ReadLine>& lines, const Package& package,
+                               FindingList& out) {
   for_each_directory_flag(lines, package, [&](const ReadLine& line, const Flag& flag) {
     if (is_removed_system_flag(flag) || flag_argument(flag).empty()) return;
     std::string dir = flag_directory(flag);
@@ -138,20 +172,25 @@ bool has_library_flags(const std::vector<ReadLine>& lines, const Package& packag
 void check_flags(const std::vector<ReadLine>& lines, const Package& package, FindingList& out) {
   check_empty_fields(lines, out);
   check_misplaced_flags(lines, package, out);
-  check_directories(lines, package, out);
+  check_system_directories(lines, package, out);
+  check_missing_directories(lines, package, out);
 }
 
-void check_libraries(const std::vector<ReadLine>& lines, Package& package, LinkerDirs& linker_dirs,
-                     FindingList& out) {
+void check_libraries(const std::vector<ReadLine>& lines, Package& package, bool static_libs,
+                     LinkerDirs& linker_dirs, FindingList& out) {
   if (!has_library_flags(lines, package)) return;
   const std::optional<std::vector<std::string>>& defaults = linker_dirs.get();
   if (!defaults) return;
   std::vector<std::string> dirs = link_dirs(package);
   dirs.insert(dirs.end(), defaults->begin(), defaults->end());
   for (const ReadLine& line : lines) {
+    if (!static_libs && is_field_line(line, {"Libs.private"})) continue;
+    std::set<std::string> reported;
     for (const Flag& flag : libs_of(line, package)) {
       std::string name = flag_argument(flag);
-      if (flag.kind != LIBS_l || name.empty() || library_in_dirs(name, dirs)) continue;
+      if (flag.kind != LIBS_l || name.empty() || reported.contains(flag.text)) continue;
+      if (library_in_dirs(name, dirs)) continue;
+      reported.insert(flag.text);
       out.add(line.number, Check::library_not_found, not_found_message(flag, name));
     }
   }

@@ -9,14 +9,10 @@
 
 namespace {
 
-bool is_known_keyword(const std::string& keyword) {
-  std::vector<std::string_view> names = field_keyword_names();
-  return std::find(names.begin(), names.end(), keyword) != names.end();
-}
-
-std::string unknown_keyword_message(const std::string& keyword) {
+std::string unknown_keyword_message(const std::string& keyword,
+                                    const std::vector<std::string_view>& keywords) {
   std::string message = "unknown keyword '" + keyword + "'";
-  if (auto meant = closest_word(keyword, field_keyword_names())) {
+  if (auto meant = closest_word(keyword, keywords)) {
     message += " (did you mean '" + *meant + "'?)";
   }
   return message;
@@ -38,15 +34,7 @@ void check_replaced_list(const ReadLine& line, LastLines& last, FindingList& out
 }
 
 void check_line(const ReadLine& line, LastLines& last, FindingList& out) {
-  if (line.fatal_message) out.add(line.number, fatal_check(line), *line.fatal_message);
-  if (line.parts.kind == LineKind::field && !is_known_keyword(line.parts.keyword)) {
-    out.add(line.number, Check::unknown_keyword, unknown_keyword_message(line.parts.keyword));
-  }
-  if (line.parts.kind == LineKind::ignored) {
-    out.add(line.number, Check::ignored_line,
-            "line is neither a field ('Keyword: value') nor a variable ('name=value'); "
-            "it is ignored");
-  }
+  check_line_syntax(line, field_keyword_names(), out);
   check_replaced_list(line, last, out);
 }
 
@@ -57,6 +45,21 @@ struct Definition {
 };
 
 }  // namespace
+
+void check_line_syntax(const ReadLine& line, const std::vector<std::string_view>& keywords,
+                       FindingList& out) {
+  if (line.fatal_message) out.add(line.number, fatal_check(line), *line.fatal_message);
+  if (line.parts.kind == LineKind::field &&
+      std::find(keywords.begin(), keywords.end(), line.parts.keyword) == keywords.end()) {
+    out.add(line.number, Check::unknown_keyword,
+            unknown_keyword_message(line.parts.keyword, keywords));
+  }
+  if (line.parts.kind == LineKind::ignored) {
+    out.add(line.number, Check::ignored_line,
+            "line is neither a field ('Keyword: value') nor a variable ('name=value'); "
+            "it is ignored");
+  }
+}
 
 Check fatal_check(const ReadLine& line) {
   switch (line.fatal_kind) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "findings.h"
@@ -21,6 +22,13 @@ struct FindingList {
 
 // The check that a line's fatal condition belongs to.
 Check fatal_check(const ReadLine& line);
+
+// Of one line, in check order: its fatal condition, an unknown keyword
+// (one not among keywords, with the keyword it most likely meant), and a
+// line that is neither a field nor a variable. For package files and
+// target files alike.
+void check_line_syntax(const ReadLine& line, const std::vector<std::string_view>& keywords,
+                       FindingList& out);
 
 // Per line, in check order: the fatal condition, an unknown keyword (with
 // the keyword it most likely meant), a line that is neither a field nor a

@@ -17,7 +17,8 @@ namespace {
 
 constexpr ParseSwitches every_field{false, false, false};
 
-ReadLine read_line(Package& package, const char* text, const std::string& path, int number) {
+ReadLine read_line(Package& package, const char* text, const std::string& path, int number,
+                   const LineHandler& handler) {
   ReadLine line;
   line.number = number;
   LineParts parts = split_line(text);
@@ -26,7 +27,11 @@ ReadLine read_line(Package& package, const char* text, const std::string& path, 
   line.libs_begin = package.libs.size();
   try {
     ScopedFatalThrow throw_on_fatal;
-    parse_line(package, text, path, every_field);
+    if (handler) {
+      handler(package, text, path);
+    } else {
+      parse_line(package, text, path, every_field);
+    }
   } catch (const FatalError& error) {
     line.fatal_message = without_line_end(error.what());
     line.fatal_kind = error.kind();
@@ -38,7 +43,7 @@ ReadLine read_line(Package& package, const char* text, const std::string& path, 
 
 }  // namespace
 
-ReadFile read_for_lint(const std::string& path) {
+ReadFile read_for_lint(const std::string& path, const LineHandler& handler) {
   ReadFile file;
   OpenPackageFile opened = open_package_file(path);
   if (!opened.descriptor) {
@@ -62,7 +67,7 @@ ReadFile read_for_lint(const std::string& path) {
     // The line is read as a C string, as the tool reads it: a NUL byte hides
     // the rest of it.
     int number = line_map.line_at(static_cast<std::size_t>(std::max(offset, 0L)));
-    file.lines.push_back(read_line(*file.package, text.c_str(), path, number));
+    file.lines.push_back(read_line(*file.package, text.c_str(), path, number, handler));
   }
   return file;
 }

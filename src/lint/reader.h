@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,7 +43,11 @@ struct ReadFile {
   std::vector<ReadLine> lines;       // every logical line, in file order
 };
 
-ReadFile read_for_lint(const std::string& path);
+// How a logical line is read: the tool's package file parser (parse_line
+// with every field read) unless another reader of the same syntax is given.
+using LineHandler = std::function<void(Package& package, const char* text, const std::string& path)>;
+
+ReadFile read_for_lint(const std::string& path, const LineHandler& handler = {});
 
 // Whether the line is a field line with one of the keywords.
 bool is_field_line(const ReadLine& line, std::initializer_list<std::string_view> keywords);

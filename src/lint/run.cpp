@@ -3,20 +3,24 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <set>
 
+#include "active_target.h"
+#include "build_config.h"
 #include "diagnostics.h"
 #include "environment.h"
 #include "flag_checks.h"
 #include "line_checks.h"
-#include "reader.h"
-#include "requirements.h"
 #include "loader.h"
 #include "output.h"
 #include "process_state.h"
+#include "reader.h"
 #include "registry.h"
+#include "requirements.h"
 #include "switches.h"
+#include "target_checks.h"
 
 namespace {
 
@@ -24,13 +28,16 @@ namespace {
 struct LintTarget {
   std::string path;
   std::string key;
+  bool target_file = false;  // a FILE.target, checked as such
 };
 
-// The state quarnix starts a request for --exists in: the environment read,
+// The state quarnix starts a request for --exists in (for the target, when
+// one is given): the environment read,
 // Requires and Requires.private followed, the search directories indexed.
 // Checking a file changes nothing of it but the packages loaded.
-void start_up_as_for_exists() {
+void start_up_as_for_exists(const std::optional<std::string>& target) {
   reset_process_state();
+  if (target) select_target(*target);
   read_environment();
   enable_requires_private();
   package_init();
@@ -73,7 +80,9 @@ std::vector<LintTarget> resolve_targets(const LintOptions& options, std::vector<
   std::vector<LintTarget> targets;
   if (options.all) targets = indexed_targets();
   for (const std::string& argument : options.arguments) {
-    if (names_file(argument)) {
+    if (names_target_file(argument)) {
+      targets.push_back({argument, "", true});
+    } else if (names_file(argument)) {
       targets.push_back({argument, key_for_path(argument)});
     } else if (std::optional<LintTarget> found = find_named(argument)) {
       targets.push_back(*found);
@@ -93,6 +102,13 @@ bool any_error(const std::vector<Finding>& findings) {
   });
 }
 
+// Adds the findings of the selected checks to all.
+void keep_selected(const std::vector<Finding>& findings, const LintOptions& options,
+                   std::vector<Finding>& all) {
+  std::copy_if(findings.begin(), findings.end(), std::back_inserter(all),
+               [&](const Finding& finding) { return options.checks.includes(finding.check); });
+}
+
 // Checks one file. The packages its check loads stay loaded for the next
 // file, which finds them as a new run would load them: each was read from
 // the same file, completely, and the one checked reads as quarnix reads it.
@@ -100,8 +116,17 @@ bool any_error(const std::vector<Finding>& findings) {
 // or as the checker read it past a line that stops quarnix), so the next
 // file starts afresh. Checking every package of a deep graph thus reads each
 // file about once, not once for every package above it.
-void lint_target(const LintTarget& target, LinkerDirs& linker_dirs, std::vector<Finding>& all) {
+// The findings of the checks that are not selected are left out only here,
+// after the error test: a package loaded by a check still has to be
+// forgotten after an error of a check that is off.
+void lint_target(const LintTarget& target, const LintOptions& options, LinkerDirs& linker_dirs,
+                 std::vector<Finding>& all) {
   FindingList out{target.path, {}};
+  if (target.target_file) {
+    check_target_file(target.path, out);
+    keep_selected(out.findings, options, all);
+    return;
+  }
   ReadFile file = read_for_lint(target.path);
   if (!file.package) {
     out.add(0, Check::unreadable_file, file.open_error);
@@ -112,11 +137,13 @@ void lint_target(const LintTarget& target, LinkerDirs& linker_dirs, std::vector<
     check_missing_fields(file.lines, *file.package, out);
     Package* package = cache_package(std::move(file.package));
     check_requirements(file.lines, *package, target.path, out);
-    check_libraries(file.lines, *package, linker_dirs, out);
+    if (options.checks.includes(Check::library_not_found)) {
+      check_libraries(file.lines, *package, options.static_libs, linker_dirs, out);
+    }
     check_unused_variables(file.lines, out);
   }
   if (any_error(out.findings)) forget_loaded_packages();
-  all.insert(all.end(), out.findings.begin(), out.findings.end());
+  keep_selected(out.findings, options, all);
 }
 
 void write_report(const std::vector<Finding>& findings, OutputFormat format) {
@@ -130,10 +157,11 @@ void write_report(const std::vector<Finding>& findings, OutputFormat format) {
 std::vector<Finding> lint_packages(const LintOptions& options) {
   std::vector<Finding> findings;
   LinkerDirs linker_dirs;
-  start_up_as_for_exists();
-  for (const LintTarget& target : resolve_targets(options, findings)) {
-    lint_target(target, linker_dirs, findings);
-  }
+  start_up_as_for_exists(options.target);
+  std::vector<LintTarget> targets = resolve_targets(options, findings);
+  std::erase_if(findings,
+                [&](const Finding& finding) { return !options.checks.includes(finding.check); });
+  for (const LintTarget& target : targets) lint_target(target, options, linker_dirs, findings);
   reset_process_state();
   sort_findings(findings);
   return findings;
@@ -141,7 +169,8 @@ std::vector<Finding> lint_packages(const LintOptions& options) {
 
 int lint_exit_status(const std::vector<Finding>& findings, bool werror) {
   bool failed = std::any_of(findings.begin(), findings.end(), [&](const Finding& finding) {
-    return werror || check_info(finding.check).severity == Severity::error;
+    Severity severity = check_info(finding.check).severity;
+    return severity == Severity::error || (werror && severity == Severity::warning);
   });
   return failed ? 1 : 0;
 }
@@ -155,8 +184,16 @@ int run_lint(int argc, char** argv) {
   close_standard_output_at_exit();
   std::optional<LintOptions> options = parse_lint_command_line(argc, argv);
   if (!options) return 2;
-  std::vector<Finding> findings = lint_packages(*options);
-  write_report(findings, options->format);
-  if (!close_standard_output()) return 1;
-  return lint_exit_status(findings, options->werror);
+  int status = 0;
+  switch (options->action) {
+    case LintAction::version: output_write(QUARNIX_VERSION "\n"); break;
+    case LintAction::list_checks: output_write(checks_as_text(options->checks)); break;
+    case LintAction::check: {
+      std::vector<Finding> findings = lint_packages(*options);
+      write_report(findings, options->format);
+      status = lint_exit_status(findings, options->werror);
+      break;
+    }
+  }
+  return close_standard_output() ? status : 1;
 }

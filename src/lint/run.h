@@ -7,10 +7,11 @@
 #include "findings.h"
 #include "options.h"
 
-// Every finding for the files the options name, sorted by file and line.
+// Every finding of the selected checks for the files the options name,
+// sorted by file and line.
 std::vector<Finding> lint_packages(const LintOptions& options);
 
-// 1 when a finding is an error (or, with --werror, any finding), else 0.
+// 1 when a finding is an error (or, with --werror, a warning), else 0.
 int lint_exit_status(const std::vector<Finding>& findings, bool werror);
 
 // The whole program: parses the command line, checks, writes the report on

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "active_target.h"
 #include "ascii.h"
 #include "build_config.h"
 #include "diagnostics.h"
@@ -27,6 +28,9 @@ namespace {
 // GLib stores the argument of --atleast-quarnix-version here.
 gchar* quarnix_version_arg = nullptr;
 
+// And that of --target, which start-up read before the parse.
+gchar* target_arg = nullptr;
+
 // A fatal condition that a harness turned into an exception inside an option
 // callback; it is rethrown once GLib's parser has returned, so that no
 // exception crosses GLib's frames.
@@ -37,6 +41,7 @@ std::exception_ptr pending_fatal;
 void reset_cli_state() {
   cli = {};
   g_free(std::exchange(quarnix_version_arg, nullptr));
+  g_free(std::exchange(target_arg, nullptr));
   pending_fatal = nullptr;
 }
 
@@ -153,6 +158,7 @@ namespace {
 std::optional<std::string> parse_command_line(int argc, char** argv) {
   OptionContextHandle context(g_option_context_new(nullptr));
   g_option_context_add_main_entries(context.get(), options_table, nullptr);
+  g_option_context_add_main_entries(context.get(), hidden_options_table, nullptr);
   GError* error = nullptr;
   bool parsed = g_option_context_parse(context.get(), &argc, &argv, &error);
   if (pending_fatal) {
@@ -265,6 +271,12 @@ const GOptionEntry options_table[] = {
     output_option("print-requires", "print which packages the package requires"),
     output_option("print-requires-private",
                   "print which packages the package requires for static linking"),
+    {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
+};
+
+const GOptionEntry hidden_options_table[] = {
+    {"target", 0, G_OPTION_FLAG_HIDDEN, G_OPTION_ARG_STRING, &target_arg,
+     "answer for the target TRIPLET", "TRIPLET"},
     {"json", 0, G_OPTION_FLAG_HIDDEN | G_OPTION_FLAG_NO_ARG, G_OPTION_ARG_CALLBACK,
      reinterpret_cast<gpointer>(&json_opt_cb), "print every result in one JSON document", nullptr},
     {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
@@ -325,9 +337,13 @@ void reset_quarnix_state() {
 }
 
 StartUp start_up(int argc, char** argv) {
+  // The target decides the search path and the sysroot, which exist before
+  // the options are parsed.
+  select_target_from_command_line(argc, argv, options_table, "quarnix");
   read_environment();
   std::optional<std::string> package_args = parse_command_line(argc, argv);
   if (!package_args) return {EXIT_FAILURE, {}};
+  spew_active_target();
   if (cli.want_json && cli.required_quarnix_version) {
     fprintf(stderr, "--json cannot be combined with --atleast-quarnix-version\n");
     return {EXIT_FAILURE, {}};

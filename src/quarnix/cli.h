@@ -41,9 +41,12 @@ struct CommandLineSwitches {
 
 extern CommandLineSwitches cli;
 
-// The 28 options, in --help order, then the hidden ones that --help does not
-// list (--json), followed by GLib's all-zero terminator.
+// The 28 options, in --help order, followed by GLib's all-zero terminator.
 extern const GOptionEntry options_table[];
+
+// The options --help does not show, additions to the classic command line:
+// --target=TRIPLET and --json. Followed by GLib's all-zero terminator.
+extern const GOptionEntry hidden_options_table[];
 
 // Everything a run of quarnix changes, back to its start value: the core's
 // process-wide state and the command line's switches. For harnesses that run

@@ -2,7 +2,9 @@
 # An Autoconf/Automake project uses the installed quarnix.m4 to configure,
 # build and run a program against tiny; a missing package stops configure
 # with the tool's own message and the hint; TINY_CFLAGS and TINY_LIBS given
-# to configure take the place of the tool.
+# to configure take the place of the tool. autoreconf stops when aclocal
+# does not find quarnix.m4 (the project forbids the names as the README
+# says) and at a misspelt macro (the file forbids them itself).
 #
 #   autoconf_consumer.sh SOURCE_DIR PREFIX
 set -euo pipefail
@@ -12,13 +14,34 @@ source_dir=$1 prefix=$2
 make_scratch
 
 project=$scratch/project
-cp -r "$source_dir/tests/consumer/autoconf_project" "$project"
-cp "$source_dir/tests/consumer/tiny/app.c" "$project/"
-# PATH has the installed tool first; nothing else of the environment leaks in.
-run_clean() { env -i PATH="$prefix/bin:/usr/bin:/bin" HOME="$scratch" "$@"; }
+autoconf_project "$source_dir" "$project"
 
-(cd "$project" && run_clean ACLOCAL_PATH="$prefix/share/aclocal" autoreconf -i >/dev/null 2>&1) ||
-  fail "autoreconf failed"
+# autoreconf_fails DIR [VARIABLE=VALUE...]: the output of autoreconf in DIR,
+# which must fail.
+autoreconf_fails() {
+  local dir=$1 output
+  shift
+  if output=$(cd "$dir" && run_clean "$@" autoreconf -i 2>&1); then
+    fail "autoreconf succeeded in $dir"
+  fi
+  printf '%s' "$output"
+}
+
+# Without the macro file (and with no system directory of macros that could
+# hold an installed one).
+cp -r "$source_dir/tests/consumer/autoconf_project" "$scratch/no-macros"
+mkdir "$scratch/no-acdir"
+output=$(autoreconf_fails "$scratch/no-macros" ACLOCAL="aclocal --system-acdir=$scratch/no-acdir")
+expect_contains "autoreconf without quarnix.m4" \
+  "configure.ac:9: error: possibly undefined macro: QUARNIX_CHECK_MODULES" "$output"
+
+# A misspelt macro, in a project that does not forbid the names itself.
+cp -r "$source_dir/tests/consumer/autoconf_project" "$scratch/misspelt"
+sed -i -e '/^m4_pattern_forbid/d' -e 's/^QUARNIX_CHECK_MODVERSION(/QUARNIX_CHECK_MODVERSOIN(/' \
+  "$scratch/misspelt/configure.ac"
+output=$(autoreconf_fails "$scratch/misspelt" ACLOCAL_PATH="$prefix/share/aclocal")
+expect_contains "autoreconf with a misspelt macro" \
+  "possibly undefined macro: QUARNIX_CHECK_MODVERSOIN" "$output"
 
 # configure_in DIR [ARGS...]: configures the project out of tree in DIR;
 # variables are given on the command line (NAME=VALUE).

@@ -4,7 +4,9 @@
 # and run a program against tiny, once shared and once STATIC, from a copy of
 # the installation in another place (the package is relocatable). Also: the
 # tool's own message for a REQUIRED package that is missing, QUIET, and the
-# cache that spares the tool unless the arguments or the search path change.
+# cache that spares the tool unless the arguments or the search path change,
+# the hint for a requirement without blanks around its operator, and the
+# message for a CMake older than the package needs.
 #
 #   cmake_consumer.sh SOURCE_DIR PREFIX
 set -euo pipefail
@@ -101,3 +103,18 @@ fi
 while IFS= read -r line; do
   expect_contains "message for a missing REQUIRED package" "$line" "$output"
 done <<<"$expected_message"
+
+# A requirement without blanks around its operator names a package that does
+# not exist; the message says how to write it.
+if output=$(configure "$scratch/no-blanks" -DREQUIRE_WITHOUT_BLANKS=ON 2>&1); then
+  fail "configuring with 'tiny>=1.0' succeeded"
+fi
+expect_contains "hint for a requirement without blanks" \
+  "  'tiny>=1.0': a requirement needs blanks around its operator, as in 'tiny >= 1.0'" "$output"
+
+# A CMake older than the package needs is told so.
+if output=$(configure "$scratch/old-cmake" -DPRETEND_CMAKE_VERSION=3.24.3 2>&1); then
+  fail "configuring as CMake 3.24.3 succeeded"
+fi
+expect_contains "message for an old CMake" \
+  "The Quarnix CMake package needs CMake 3.25 or newer; this is CMake 3.24.3." "$output"

@@ -3,7 +3,9 @@
 # COMP_CWORD, COMP_LINE, COMP_POINT): option prefixes, with "=" and no
 # space for options that take a value; package names from QUARNIX_PATH,
 # QUARNIX_LIBDIR or the tool's built-in search path; variable names after
-# --variable for the package named on the line.
+# --variable for the package named on the line. And the completion of
+# quarnix-lint: its options, formats, check names (also in a list) and the
+# packages, with the package list of the completion of quarnix.
 #
 #   completion.sh PREFIX
 set -uo pipefail
@@ -34,7 +36,7 @@ complete_at() {
   COMP_WORDS=("$@")
   COMPREPLY=()
   nospace_requests=()
-  "$function" quarnix "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+  "$function" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
   [ ${#COMPREPLY[@]} -eq 0 ] || printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort
 }
 
@@ -45,9 +47,12 @@ complete_end() {
   complete_at $(($# - 1)) "$line" ${#line} "$@"
 }
 
-# Every long option the tool's --help lists, with "=" where it takes a value.
-help_options=$(quarnix --help | sed -n 's/^ *\(-h, \)\{0,1\}\(--[a-zA-Z-]*\)\(=\{0,1\}\).*/\2\3/p' |
-  grep -vx -- --help-all | LC_ALL=C sort)
+# Every long option a program's --help lists, with "=" where it takes a value.
+help_options() {
+  "$1" --help | sed -n 's/^ *\(-h, \)\{0,1\}\(--[a-zA-Z-]*\)\(=\{0,1\}\).*/\2\3/p' |
+    grep -vx -- --help-all | LC_ALL=C sort
+}
+help_options=$(help_options quarnix)
 [ "$(wc -l <<<"$help_options")" -eq 29 ] || fail "--help lists other options: $help_options"
 expect_eq "completion of --" "$help_options" "$(complete_end "quarnix --" quarnix --)"
 
@@ -99,4 +104,21 @@ expect_eq "variables after --variable, the package quoted with a constraint" "pr
     quarnix --static "'tiny >= 1.0'" --variable p)"
 expect_eq "no variables without a package" "" \
   "$(complete_end "quarnix --variable=" quarnix --variable =)"
+
+# quarnix-lint.
+. "$prefix/share/bash-completion/completions/quarnix-lint"
+function=$(complete -p quarnix-lint | sed -n 's/.*-F \([^ ]*\) .*/\1/p')
+[ -n "$function" ] || fail "no completion function for quarnix-lint"
+expect_eq "completion of quarnix-lint --" "$(help_options quarnix-lint)" \
+  "$(complete_end "quarnix-lint --" quarnix-lint --)"
+expect_eq "formats" "json
+text" "$(complete_end "quarnix-lint --format=" quarnix-lint --format =)"
+expect_eq "check names" "repeated-field
+required-twice
+requirement-cycle" "$(complete_end "quarnix-lint --enable=re" quarnix-lint --enable = re)"
+expect_eq "the last check name of a list" "unused-variable,empty-flag-field" \
+  "$(complete_end "quarnix-lint --disable=unused-variable,empty-f" \
+    quarnix-lint --disable = unused-variable,empty-f)"
+expect_eq "packages for quarnix-lint" "quarnix
+tiny" "$(complete_end "quarnix-lint --all " quarnix-lint --all '')"
 echo "completion checked"

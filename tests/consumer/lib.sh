@@ -37,6 +37,20 @@ expect_contains() {
   esac
 }
 
+# run_clean COMMAND...: runs the command with the tool installed in $prefix
+# first on PATH and $scratch as HOME; nothing else of the environment leaks in.
+run_clean() { env -i PATH="$prefix/bin:/usr/bin:/bin" HOME="$scratch" "$@"; }
+
+# autoconf_project SOURCE_DIR PROJECT: a copy of the Autoconf test project
+# with tiny's program in PROJECT, its configure made with the macros
+# installed in $prefix.
+autoconf_project() {
+  cp -r "$1/tests/consumer/autoconf_project" "$2"
+  cp "$1/tests/consumer/tiny/app.c" "$2/"
+  (cd "$2" && run_clean ACLOCAL_PATH="$prefix/share/aclocal" autoreconf -i >/dev/null 2>&1) ||
+    fail "autoreconf failed"
+}
+
 # Creates $scratch, removed when the script exits.
 make_scratch() {
   scratch=$(mktemp -d "${TMPDIR:-/tmp}/quarnix-consumer-XXXXXX")

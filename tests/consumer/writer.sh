@@ -122,6 +122,7 @@ line_break|quarnix_install_package_file(bad): DESCRIPTION holds a line break, wh
 carriage_return|quarnix_install_package_file(bad): CFLAGS holds a line break
 backslash|quarnix_install_package_file(bad): URL has a backslash before a '#' or at its end
 requirement|quarnix_install_package_file(bad): REQUIRES takes one requirement per argument, 'NAME' or 'NAME OP VERSION' with OP one of = != < <= > >=, not 'tiny >='
+operator_without_blanks|quarnix_install_package_file(bad): REQUIRES 'tiny>=1.0': a requirement needs blanks around its operator, as in 'tiny >= 1.0'
 joined_requirements|REQUIRES takes one requirement per argument, 'NAME' or 'NAME OP VERSION' with OP one of = != < <= > >=, not 'tiny, chime'
 no_version|quarnix_install_package_file(bad): VERSION is required
 not_a_target|quarnix_install_package_file(bad): TARGETS names 'nosuchtarget', which is not a target

@@ -14,10 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "build_config.h"
 #include "case_names.h"
 #include "cli_runner.h"
 #include "diagnostics.h"
 #include "package.h"
+#include "platform.h"
 #include "text_lines.h"
 
 namespace {
@@ -439,11 +441,12 @@ TEST_P(SystemDirectories, AreRemovedAtLoadTime) {
   TempDir scratch;
   Files files = {
       {"d/s.qx", package_file("S", "1", "Cflags: " + c.cflags + "\nLibs: " + c.libs + "\n")}};
-  RunResult plain = run_in(scratch, files, {"--cflags", "--libs", "s"}, c.env);
+  Env env = with_default_system_dirs(c.env);
+  RunResult plain = run_in(scratch, files, {"--cflags", "--libs", "s"}, env);
   EXPECT_EQ(plain.status, 0);
   EXPECT_EQ(plain.out, c.out);
   EXPECT_EQ(plain.err, "");
-  RunResult traced = run_in(scratch, files, {"--debug", "--cflags", "--libs", "s"}, c.env);
+  RunResult traced = run_in(scratch, files, {"--debug", "--cflags", "--libs", "s"}, env);
   EXPECT_EQ(traced.out, c.out);
   EXPECT_EQ(system_dir_lines(traced.err), c.trace);
 }
@@ -569,5 +572,22 @@ std::vector<StripCase> strip_cases() {
 
 INSTANTIATE_TEST_SUITE_P(Stripping, SystemDirectories, ::testing::ValuesIn(strip_cases()),
                          CaseLabel());
+
+// Where the environment does not say, the system directories are those the
+// build was configured with.
+TEST(BuiltInSystemDirectories, AreTheBuildsOwn) {
+  std::string cflags = "-I/keep";
+  for (const std::string& dir : split_fields(QUARNIX_SYSTEM_INCLUDE_PATH, ":")) {
+    cflags += " -I" + dir;
+  }
+  std::string libs = "-L/keep";
+  for (const std::string& dir : split_fields(QUARNIX_SYSTEM_LIBRARY_PATH, ":")) libs += " -L" + dir;
+  TempDir scratch;
+  Files files = {
+      {"d/s.qx", package_file("S", "1", "Cflags: " + cflags + "\nLibs: " + libs + "\n")}};
+  RunResult result = run_in(scratch, files, {"--cflags", "--libs", "s"}, {});
+  EXPECT_EQ(result.out, "-I/keep -L/keep \n");
+  EXPECT_EQ(result.status, 0);
+}
 
 }  // namespace

@@ -1,20 +1,25 @@
 // quarnix-lint through the built binary: one small package file per check
 // with the exact finding it gives, a file with many mistakes, the example
-// packages, the JSON form, the exit statuses and how arguments are found.
+// packages, real package files of a Debian system, the checks that run
+// (--enable, --disable, --list-checks), --version, the JSON form, the exit
+// statuses and how arguments are found.
 //
 // Every table row is also run through quarnix --exists --static: the
 // checker finds an error exactly when quarnix fails on the file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "build_config.h"
 #include "case_names.h"
 #include "cli_runner.h"
+#include "findings.h"
 
 namespace {
 
@@ -57,6 +62,7 @@ struct LintCase {
   Env env = {};          // more environment entries; "CC={D}/cc" installs the fake compiler
   std::string expected;  // standard output
   Args args = {"a.qx"};
+  Args options = {};  // quarnix-lint's own options, put before args
 };
 
 void PrintTo(const LintCase& c, std::ostream* os) { *os << c.label; }
@@ -76,7 +82,9 @@ TEST_P(Checks, GiveTheirFindingAndQuarnixsVerdict) {
   TempDir dir;
   set_up(row, dir);
   Env env = joined(base_env(dir), row.env, dir);
-  RunResult result = lint(row.args, env, dir);
+  Args lint_args = row.options;
+  lint_args.insert(lint_args.end(), row.args.begin(), row.args.end());
+  RunResult result = lint(lint_args, env, dir);
   EXPECT_EQ(result.out, in_dir(row.expected, dir.path()));
   EXPECT_EQ(result.err, "");
   bool has_error = result.out.find(": error: ") != std::string::npos;
@@ -210,7 +218,10 @@ INSTANTIATE_TEST_SUITE_P(
                  header + "Libs:\n",
                  {},
                  {},
-                 "a.qx:4: warning: empty Libs field [empty-flag-field]\n"},
+                 "a.qx:4: note: empty Libs field [empty-flag-field]\n",
+                 {"a.qx"},
+                 {"--enable=empty-flag-field"}},
+        LintCase{"EmptyFlagFieldIsOffByDefault", header + "Libs:\n", {}, {}, ""},
         LintCase{"LinkerFlagInCflags",
                  header + "Cflags: -DA -lm\n",
                  {},
@@ -225,9 +236,22 @@ INSTANTIATE_TEST_SUITE_P(
         LintCase{"SystemIncludeDirectory",
                  header + "Cflags: -I/usr/include\n",
                  {},
-                 {},
+                 {"QUARNIX_SYSTEM_INCLUDE_PATH=/usr/include"},
                  "a.qx:4: warning: '-I/usr/include' names a system include directory, which "
                  "quarnix drops [system-directory]\n"},
+        // Through a variable it is what the variable holds, which the file
+        // cannot avoid; each directory written out is reported once.
+        LintCase{
+            "SystemDirectoryOnlyWhereWrittenOut",
+            header + "prefix=/usr\nincludedir=${prefix}/include\nlibdir={D}/sys\n" +
+                "Cflags: -I${includedir} '-I/usr/include' -I${includedir}\n" +
+                "Libs: -L${libdir} -L{D}/sys\n",
+            {{"sys/", ""}},
+            {"QUARNIX_SYSTEM_INCLUDE_PATH=/usr/include", "QUARNIX_SYSTEM_LIBRARY_PATH={D}/sys"},
+            "a.qx:7: warning: '-I/usr/include' names a system include directory, which "
+            "quarnix drops [system-directory]\n"
+            "a.qx:8: warning: '-L{D}/sys' names a system library directory, which quarnix "
+            "drops [system-directory]\n"},
         LintCase{"SystemLibraryDirectoryFromTheEnvironment",
                  header + "Libs: -L{D}/sys\n",
                  {{"sys/", ""}},
@@ -277,6 +301,25 @@ INSTANTIATE_TEST_SUITE_P(
                  {"CC={D}/cc"},
                  ""},
         LintCase{"LibraryCheckSkippedWithoutACompiler", header + "Libs: -lnowhere\n", {}, {}, ""},
+        LintCase{"OneFindingPerLibraryAndLine",
+                 header + "Libs: -lnowhere -lsys -lnowhere\nLibs.private: -lnowhere\n",
+                 libraries,
+                 {"CC={D}/cc"},
+                 "a.qx:4: warning: library '-lnowhere' not found: no libnowhere.so or "
+                 "libnowhere.a in the -L directories or the linker's default directories "
+                 "[library-not-found]\n"
+                 "a.qx:5: warning: library '-lnowhere' not found: no libnowhere.so or "
+                 "libnowhere.a in the -L directories or the linker's default directories "
+                 "[library-not-found]\n",
+                 {"a.qx"},
+                 {"--static"}},
+        // Static archives are often not installed: Libs.private is looked
+        // up only for a static link.
+        LintCase{"LibsPrivateOnlyWithStatic",
+                 header + "Libs: -L{D}/lib -lhere\nLibs.private: -lnowhere\n",
+                 libraries,
+                 {"CC={D}/cc"},
+                 ""},
         LintCase{"RequirementCycle",
                  header + "Requires: b\n",
                  b_requires_a,
@@ -303,19 +346,32 @@ INSTANTIATE_TEST_SUITE_P(
                  header + "x=1\n",
                  {},
                  {},
-                 "a.qx:4: warning: variable 'x' is defined but never used [unused-variable]\n"},
+                 "a.qx:4: note: variable 'x' is defined but never used [unused-variable]\n",
+                 {"a.qx"},
+                 {"--enable=unused-variable"}},
         LintCase{"EscapedDollarIsNoReference",
                  header + "x=1\nCflags: -DY=$${x}\n",
                  {},
                  {},
-                 "a.qx:4: warning: variable 'x' is defined but never used [unused-variable]\n"},
-        LintCase{"UsedThroughALaterVariable", header + "x=1\ny=${x}\nCflags: -D${y}\n", {}, {}, ""},
+                 "a.qx:4: note: variable 'x' is defined but never used [unused-variable]\n",
+                 {"a.qx"},
+                 {"--enable=unused-variable"}},
+        LintCase{"UsedThroughALaterVariable",
+                 header + "x=1\ny=${x}\nCflags: -D${y}\n",
+                 {},
+                 {},
+                 "",
+                 {"a.qx"},
+                 {"--enable=unused-variable"}},
+        LintCase{"UnusedVariableIsOffByDefault", header + "x=1\n", {}, {}, ""},
         LintCase{"HiddenByAGlobalVariable",
                  header + "qx_top_builddir=/b\nCflags: -DB=${qx_top_builddir}\n",
                  {},
                  {},
-                 "a.qx:4: warning: variable 'qx_top_builddir' is defined but never used: the "
-                 "global variable of that name hides it [unused-variable]\n"},
+                 "a.qx:4: note: variable 'qx_top_builddir' is defined but never used: the "
+                 "global variable of that name hides it [unused-variable]\n",
+                 {"a.qx"},
+                 {"--enable=unused-variable"}},
         LintCase{"UnreadableFile",
                  "",
                  {},
@@ -346,7 +402,8 @@ TEST(Lint, ReportsEveryMistakeOfAFileInLineOrder) {
                            "unused=1\r"
                            "Libs.private:\n\r",
                            dir.path()));
-  RunResult result = lint({"m.qx"}, base_env(dir), dir);
+  RunResult result =
+      lint({"--enable=unused-variable,empty-flag-field", "m.qx"}, base_env(dir), dir);
   EXPECT_EQ(result.out,
             in_dir("m.qx:0: error: Package 'm' has no Description: field [missing-field]\n"
                    "m.qx:4: warning: unknown keyword 'Requries' (did you mean 'Requires'?) "
@@ -356,9 +413,9 @@ TEST(Lint, ReportsEveryMistakeOfAFileInLineOrder) {
                    "[missing-directory]\n"
                    "m.qx:7: error: Variable 'nope' not defined in 'm.qx' [undefined-variable]\n"
                    "m.qx:9: error: Version field occurs twice in 'm.qx' [repeated-field]\n"
-                   "m.qx:10: warning: variable 'unused' is defined but never used "
+                   "m.qx:10: note: variable 'unused' is defined but never used "
                    "[unused-variable]\n"
-                   "m.qx:11: warning: empty Libs.private field [empty-flag-field]\n",
+                   "m.qx:11: note: empty Libs.private field [empty-flag-field]\n",
                    dir.path()));
   EXPECT_EQ(result.status, 1);
 }
@@ -399,6 +456,156 @@ TEST(Lint, ExamplePackagesHaveNoError) {
     EXPECT_NE(result.out.find(std::string("/examples/") + name + ".qx:"), std::string::npos)
         << name;
   }
+}
+
+const std::string realworld_dir = QUARNIX_SOURCE_DIR "/tests/lint/realworld";
+
+// Stand-ins for the packages the real files require that are not among them.
+void write_stand_ins(const TempDir& dir) {
+  for (const char* name :
+       {"absl_strings_internal", "absl_base", "absl_bits", "absl_config", "absl_core_headers",
+        "absl_endian", "absl_int128", "absl_memory", "absl_raw_logging_internal",
+        "absl_throw_delegate", "absl_type_traits"}) {
+    dir.write(std::string("stand-ins/") + name + ".qx", package_file(name, "20220623"));
+  }
+  for (const char* name :
+       {"zlib", "mount", "libselinux", "libpcre2-8", "libffi", "gdk-3.0", "atk", "cairo",
+        "cairo-gobject", "gdk-pixbuf-2.0", "atk-bridge-2.0", "wayland-client", "xkbcommon",
+        "wayland-cursor", "wayland-egl", "epoxy", "fribidi", "pangoft2", "gio-unix-2.0"}) {
+    dir.write(std::string("stand-ins/") + name + ".qx", package_file(name, "99"));
+  }
+}
+
+// The real files first, then the stand-ins; the system directories as a
+// default build has them, whatever this build has.
+Env realworld_env(const TempDir& dir) {
+  return {"QUARNIX_PATH=" + realworld_dir + ":" + dir.path() + "/stand-ins",
+          "QUARNIX_LIBDIR=", "QUARNIX_SYSTEM_INCLUDE_PATH=/usr/include",
+          "QUARNIX_SYSTEM_LIBRARY_PATH=/usr/lib:/lib", "CC=/nonexistent/cc"};
+}
+
+// What the default checks find on real files is what their maintainers would
+// fix: gtk+-3.0 names atk in both lists (so an atk too old for Requires passes
+// --exists), libpq misspells URL, graphite2 writes out /usr/include. Variables
+// offered for --variable, empty fields and directories that reach a system
+// directory through a variable are no findings. Whether a directory exists
+// depends on the machine, so that check is off here.
+TEST(Lint, RealPackageFilesGiveOnlyWhatTheirMaintainersWouldFix) {
+  TempDir dir;
+  write_stand_ins(dir);
+  RunResult result = lint({"--all", "--disable=missing-directory"}, realworld_env(dir), dir);
+  EXPECT_EQ(result.out,
+            realworld_dir +
+                "/graphite2.qx:6: warning: '-I/usr/include' names a system include directory, "
+                "which quarnix drops [system-directory]\n" +
+                realworld_dir +
+                "/gtk+-3.0.qx:14: warning: 'atk' is named in both Requires and Requires.private "
+                "[required-twice]\n" +
+                realworld_dir +
+                "/libpq.qx:8: warning: unknown keyword 'Url' (did you mean 'URL'?) "
+                "[unknown-keyword]\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+}
+
+// curl's Libs.private names ssh2, ssl, crypto and lber twice each: a static
+// link looks for each library once, and a shared one not at all. Under an
+// empty sysroot and with a compiler that knows no library, none is found.
+TEST(Lint, RealLibsPrivateIsLookedUpOnlyForAStaticLink) {
+  TempDir dir;
+  write_fake_compiler(dir);
+  Env env = realworld_env(dir);
+  env.back() = "CC=" + dir.path() + "/cc";
+  env.push_back("QUARNIX_SYSROOT_DIR=" + dir.path() + "/root");
+  const std::string curl = realworld_dir + "/libcurl.qx";
+  auto not_found = [&](int line, const std::string& name) {
+    return curl + ":" + std::to_string(line) + ": warning: library '-l" + name +
+           "' not found: no lib" + name + ".so or lib" + name +
+           ".a in the -L directories or the linker's default directories [library-not-found]\n";
+  };
+  EXPECT_EQ(lint({"--disable=missing-directory", curl}, env, dir).out, not_found(13, "curl"));
+  std::string expected = not_found(13, "curl");
+  for (const char* name : {"nghttp2", "idn2", "rtmp", "ssh2", "psl", "ssl", "crypto", "gssapi_krb5",
+                           "lber", "ldap", "zstd", "brotlidec", "z"}) {
+    expected += not_found(14, name);
+  }
+  EXPECT_EQ(lint({"--disable=missing-directory", "--static", curl}, env, dir).out, expected);
+}
+
+struct SelectionCase {
+  const char* label;
+  Args options;
+  std::string expected;  // the checks that gave a finding, in order
+  int status;
+};
+
+void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.label; }
+
+class Selection : public testing::TestWithParam<SelectionCase> {};
+
+// --enable and --disable take lists and "all"; the later option wins.
+TEST_P(Selection, EnableAndDisableInTheirOrder) {
+  TempDir dir;
+  dir.write("a.qx", header + "unused=1\nHomepage: x\nVersion: 2\n");
+  Args args = GetParam().options;
+  args.push_back("a.qx");
+  RunResult result = lint(args, base_env(dir), dir);
+  std::string checks;
+  for (std::size_t open = result.out.find('['); open != std::string::npos;
+       open = result.out.find('[', open + 1)) {
+    checks += result.out.substr(open, result.out.find(']', open) + 1 - open);
+  }
+  EXPECT_EQ(checks, GetParam().expected);
+  EXPECT_EQ(result.status, GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lint, Selection,
+    testing::Values(
+        SelectionCase{"Defaults", {}, "[unknown-keyword][repeated-field]", 1},
+        SelectionCase{"DisableOne", {"--disable=unknown-keyword"}, "[repeated-field]", 1},
+        SelectionCase{"EnableAList",
+                      {"--enable=empty-flag-field,unused-variable"},
+                      "[unused-variable][unknown-keyword][repeated-field]",
+                      1},
+        SelectionCase{"DisableAllThenEnableOne",
+                      {"--disable=all", "--enable=unused-variable"},
+                      "[unused-variable]",
+                      0},
+        SelectionCase{
+            "EnableOneThenDisableAll", {"--enable=unused-variable", "--disable=all"}, "", 0},
+        SelectionCase{"EnableAllButAList",
+                      {"--enable=all", "--disable=repeated-field,unknown-keyword"},
+                      "[unused-variable]",
+                      0}),
+    CaseLabel());
+
+TEST(Lint, ListChecksSaysWhatEachCheckIsAndWhetherItRuns) {
+  TempDir dir;
+  RunResult result = lint({"--list-checks"}, base_env(dir), dir);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; start < result.out.size(); start = end + 1) {
+    end = result.out.find('\n', start);
+    lines.push_back(result.out.substr(start, end - start));
+  }
+  ASSERT_EQ(lines.size(), all_checks().size());
+  EXPECT_EQ(lines.front(), "unreadable-file        error    on   the file cannot be opened");
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "unused-variable        note     off  a variable that nothing in the file "
+                      "refers to"),
+            lines.end());
+  RunResult enabled = lint({"--enable=unused-variable", "--list-checks"}, base_env(dir), dir);
+  EXPECT_NE(enabled.out.find("\nunused-variable        note     on   "), std::string::npos);
+}
+
+TEST(Lint, VersionIsTheToolsOwn) {
+  TempDir dir;
+  RunResult result = lint({"--version"}, base_env(dir), dir);
+  EXPECT_EQ(result.out, QUARNIX_VERSION "\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
 }
 
 // Files that require each other, some broken: a requirement loaded while
@@ -464,7 +671,8 @@ class ExitStatus : public testing::TestWithParam<StatusCase> {};
 TEST_P(ExitStatus, SaysWhetherAnErrorWasFound) {
   TempDir dir;
   dir.write("clean.qx", header);
-  dir.write("warned.qx", header + "x=1\n");
+  dir.write("warned.qx", header + "Homepage: x\n");
+  dir.write("noted.qx", header + "x=1\n");
   dir.write("broken.qx", header + "Version: 2\n");
   RunResult result = lint(GetParam().args, base_env(dir), dir, GetParam().stdout_path);
   EXPECT_EQ(result.status, GetParam().status);
@@ -478,6 +686,16 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"AnError", {"clean.qx", "broken.qx"}, 1, ""},
         StatusCase{"WarningsWithWerror", {"--werror", "warned.qx"}, 1, ""},
         StatusCase{"CleanWithWerror", {"--werror", "clean.qx"}, 0, ""},
+        StatusCase{"NotesWithWerror", {"--werror", "--enable=all", "noted.qx"}, 0, ""},
+        StatusCase{"ErrorOfACheckThatIsOff", {"--disable=repeated-field", "broken.qx"}, 0, ""},
+        StatusCase{"UnknownCheck",
+                   {"--enable=unused-variable,unused-variables", "clean.qx"},
+                   2,
+                   "Unknown check 'unused-variables' for --enable (see --list-checks)\n"},
+        StatusCase{"MissingCheckName",
+                   {"--disable=unknown-keyword,", "clean.qx"},
+                   2,
+                   "Missing check name for --disable (see --list-checks)\n"},
         StatusCase{"UnknownOption", {"--bogus", "clean.qx"}, 2, "Unknown option --bogus\n"},
         StatusCase{"NoArguments",
                    {},
@@ -503,7 +721,7 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"CleanToFullDevice", {"clean.qx"}, 0, "", "/dev/full"}),
     CaseLabel());
 
-// A package file with one distinct warning, to see which file was checked.
+// A package file with one distinct finding, to see which file was checked.
 std::string marked(const std::string& mark) { return header + mark + "=1\n"; }
 
 // Files by path, each with the mark it carries.
@@ -516,8 +734,13 @@ void write_marked(const TempDir& dir, const Marks& files) {
 
 // The finding a marked file gives.
 std::string mark_found(const std::string& path, const std::string& mark) {
-  return path + ":4: warning: variable '" + mark +
-         "' is defined but never used [unused-variable]\n";
+  return path + ":4: note: variable '" + mark + "' is defined but never used [unused-variable]\n";
+}
+
+// quarnix-lint with the check that finds the marks.
+RunResult lint_marked(Args args, const Env& env, const TempDir& dir) {
+  args.insert(args.begin(), "--enable=unused-variable");
+  return lint(args, env, dir);
 }
 
 TEST(Arguments, PackageNamesAreFoundAsQuarnixFindsThem) {
@@ -528,11 +751,11 @@ TEST(Arguments, PackageNamesAreFoundAsQuarnixFindsThem) {
                      {"two/b-uninstalled.qx", "b_uninstalled"}});
   Env env = {"QUARNIX_PATH=" + dir.path() + "/one", "QUARNIX_LIBDIR=" + dir.path() + "/two",
              "CC=/nonexistent/cc"};
-  EXPECT_EQ(lint({"a", "b"}, env, dir).out,
+  EXPECT_EQ(lint_marked({"a", "b"}, env, dir).out,
             mark_found(dir / "one/a.qx", "one") +
                 mark_found(dir / "two/b-uninstalled.qx", "b_uninstalled"));
   env.push_back("QUARNIX_DISABLE_UNINSTALLED=");
-  EXPECT_EQ(lint({"b"}, env, dir).out, mark_found(dir / "two/b.qx", "b"));
+  EXPECT_EQ(lint_marked({"b"}, env, dir).out, mark_found(dir / "two/b.qx", "b"));
 }
 
 TEST(Arguments, TheVirtualPackageHasNoFileToCheck) {
@@ -550,7 +773,7 @@ TEST(Arguments, AllChecksEveryIndexedFileOnceInPathOrder) {
                      {"q/a.qx", "shadowed"}});
   Env env = {"QUARNIX_PATH=" + dir.path() + "/p:" + dir.path() + "/q",
              "QUARNIX_LIBDIR=", "CC=/nonexistent/cc"};
-  EXPECT_EQ(lint({"--all", "a", dir / "p/b.qx"}, env, dir).out,
+  EXPECT_EQ(lint_marked({"--all", "a", dir / "p/b.qx"}, env, dir).out,
             mark_found(dir / "p/a-uninstalled.qx", "a_uninstalled") +
                 mark_found(dir / "p/a.qx", "a") + mark_found(dir / "p/b.qx", "b"));
 }

@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "build_config.h"
 #include "cli_runner.h"
+#include "platform.h"
 
 namespace {
 
@@ -89,8 +91,13 @@ std::string environment_trace(const std::vector<std::string>& dirs,
   return trace;
 }
 
-const std::vector<std::string> kDefaultDirs = {"/usr/local/lib/quarnix",
-                                               "/usr/local/share/quarnix"};
+// The built-in search path of this build, one directory each.
+const std::vector<std::string> kDefaultDirs = split_fields(QUARNIX_DEFAULT_PATH, ":");
+
+std::vector<std::string> then_default_dirs(std::vector<std::string> dirs) {
+  dirs.insert(dirs.end(), kDefaultDirs.begin(), kDefaultDirs.end());
+  return dirs;
+}
 
 struct RunCase {
   Args args;
@@ -330,7 +337,7 @@ TEST(Environment, SearchDirectoriesAndStartUpGlobals) {
   };
   const std::vector<Case> cases = {
       {{}, environment_trace(kDefaultDirs)},
-      {{"QUARNIX_PATH=/a:/b"}, environment_trace({"/a", "/b", kDefaultDirs[0], kDefaultDirs[1]})},
+      {{"QUARNIX_PATH=/a:/b"}, environment_trace(then_default_dirs({"/a", "/b"}))},
       {{"QUARNIX_PATH="}, environment_trace(kDefaultDirs)},
       {{"QUARNIX_LIBDIR=/l1:/l2"}, environment_trace({"/l1", "/l2"})},
       {{"QUARNIX_LIBDIR=/l", "QUARNIX_PATH=/p"}, environment_trace({"/p", "/l"})},

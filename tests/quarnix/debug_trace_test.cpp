@@ -41,7 +41,8 @@ class TraceFixture : public ::testing::Test {
   }
 
   RunResult run(const Args& args, const Env& extra = {}) const {
-    return run_quarnix(args, search_path_env(one_ + ":" + two_, extra), dir_.path());
+    return run_quarnix(args, search_path_env(one_ + ":" + two_, with_default_system_dirs(extra)),
+                       dir_.path());
   }
 
   std::string dep_path() const { return one_ + "/dep.qx"; }

@@ -4,7 +4,8 @@
 // cycles, packages requiring themselves, uninstalled variants, files
 // shadowed in a later directory, missing and mismatched requirements,
 // conflicts, system directories, broken Libs.private and Requires.private
-// lines, a sysroot, --define-variable, QUARNIX_DISABLE_UNINSTALLED.
+// lines, a sysroot in either mode, --define-variable,
+// QUARNIX_DISABLE_UNINSTALLED.
 //
 // For every view of both link modes: shell-escaping each argument as the
 // classic output does and following each with a blank gives exactly what the
@@ -311,7 +312,10 @@ TEST_P(RandomCollections, AnswerAsTheClassicOptions) {
   dir.mkdir("one");
   dir.mkdir("two");
   Env extra;
-  if (random.chance(30)) extra.push_back("QUARNIX_SYSROOT_DIR=/sysroot");
+  if (random.chance(30)) {
+    extra.push_back("QUARNIX_SYSROOT_DIR=/sysroot");
+    if (random.chance(50)) extra.push_back("QUARNIX_SYSROOT_MODE=paths");
+  }
   if (random.chance(20)) extra.push_back("QUARNIX_DISABLE_UNINSTALLED=1");
   Query query{{}, {}, search_path_env(dir / "one" + ":" + dir / "two", extra), dir.path()};
   if (use_global && !random.fault(10)) query.options.push_back("--define-variable=root=/r");

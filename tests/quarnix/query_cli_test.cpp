@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "build_config.h"
 #include "cli_runner.h"
 #include "messages.h"
 #include "string_table.h"
@@ -59,7 +60,9 @@ class Packages {
 
   // Only the two fixture directories: QUARNIX_LIBDIR is set but empty, so
   // the built-in directories stay out.
-  Env env(const Env& extra = {}) const { return search_path_env(first_ + ":" + second_, extra); }
+  Env env(const Env& extra = {}) const {
+    return search_path_env(first_ + ":" + second_, with_default_system_dirs(extra));
+  }
 
  private:
   void write_first() const {
@@ -398,11 +401,7 @@ TEST(QueryVariable, ValuesJoinedOverThePackages) {
        packages().first() + " " + packages().second() + "\n",
        ""},
       {{"--variable=qxfiledir", "lib/foo.qx"}, {}, 0, "lib\n", ""},
-      {{"--variable=qx_path", "quarnix"},
-       {},
-       0,
-       "/usr/local/lib/quarnix:/usr/local/share/quarnix\n",
-       ""},
+      {{"--variable=qx_path", "quarnix"}, {}, 0, QUARNIX_DEFAULT_PATH "\n", ""},
       // Globals are seen from every package, before its own variables.
       {{"--variable=qx_sysrootdir", "plain", "beta"}, {}, 0, "/ /\n", ""},
       {{"--define-variable=prefix=/x", "--variable=prefix", "alpha", "beta"}, {}, 0, "/x /x\n", ""},

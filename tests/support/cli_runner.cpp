@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -55,6 +57,18 @@ Env search_path_env(const std::string& dirs, const Env& extra) {
   Env env = {"QUARNIX_PATH=" + dirs, "QUARNIX_LIBDIR="};
   env.insert(env.end(), extra.begin(), extra.end());
   return env;
+}
+
+Env with_default_system_dirs(Env extra) {
+  for (const char* entry :
+       {"QUARNIX_SYSTEM_INCLUDE_PATH=/usr/include", "QUARNIX_SYSTEM_LIBRARY_PATH=/usr/lib:/lib"}) {
+    std::string_view name =
+        std::string_view(entry).substr(0, std::string_view(entry).find('=') + 1);
+    bool set = std::any_of(extra.begin(), extra.end(),
+                           [&](const std::string& given) { return given.starts_with(name); });
+    if (!set) extra.push_back(entry);
+  }
+  return extra;
 }
 
 std::string run_description(const Args& args, const Env& env) {

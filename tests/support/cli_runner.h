@@ -31,6 +31,13 @@ struct RunOptions {
 // value), without the built-in directories, then the extra entries.
 Env search_path_env(const std::string& dirs, const Env& extra = {});
 
+// The extra entries, then the system directories of a default build
+// (QUARNIX_SYSTEM_INCLUDE_PATH=/usr/include,
+// QUARNIX_SYSTEM_LIBRARY_PATH=/usr/lib:/lib) where extra sets neither: for
+// runs whose expectations name those directories, in a build configured
+// with others.
+Env with_default_system_dirs(Env extra);
+
 // A run as a trace line: "quarnix 'ARG'... with 'NAME=value'...".
 std::string run_description(const Args& args, const Env& env);
 
