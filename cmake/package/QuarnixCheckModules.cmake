@@ -27,21 +27,50 @@
 # directory of libgcc). REQUIRED stops the configure step with the tool's
 # own message when a module is missing; QUIET prints nothing.
 #
-# The tool runs again at a later configure only when the arguments, the tool,
-# the search path (the environment variables QUARNIX_PATH and
-# QUARNIX_LIBDIR) or the target and sysroot of a cross build changed; results
-# that were found are kept in the cache.
+# One run of the tool answers a call (quarnix --json). Results that were
+# found are kept in the cache and used again at a later configure while the
+# arguments, the tool, the environment it reads, the target and sysroot of a
+# cross build, and every package file the answer read are unchanged; the
+# files are configure dependencies, so that editing, upgrading or removing
+# one runs the check again at the next build. The search path of the first
+# configure (the environment variables QUARNIX_PATH, QUARNIX_LIBDIR and
+# QUARNIX_SYSROOT_DIR) is kept in the cache entries of the same names, as
+# autoconf keeps its precious variables: a later configure from a shell
+# without them gives the same answer, and a value in the environment wins
+# (and is kept). A tool without --json is asked one question per run.
 #
 #   quarnix_get_variable(<out-var> <module> <variable>)
 #
 # Sets <out-var> to the value of a variable of a module's package file, or to
-# an empty text when the module or the variable does not exist.
+# an empty text when the module or the variable does not exist. A module that
+# a quarnix_check_modules call found is read from that call's answer.
 
 include_guard(GLOBAL)
 include("${CMAKE_CURRENT_LIST_DIR}/QuarnixCrossBuild.cmake")
 
 set(_QUARNIX_RESULTS
     VERSION CFLAGS INCLUDE_DIRS CFLAGS_OTHER LDFLAGS LIBRARY_DIRS LIBRARIES LDFLAGS_OTHER)
+
+# The search path's environment variables, kept in the cache.
+set(_QUARNIX_PRECIOUS QUARNIX_PATH QUARNIX_LIBDIR QUARNIX_SYSROOT_DIR)
+# The other environment variables that change the tool's answers.
+set(_QUARNIX_ENVIRONMENT
+    QUARNIX_TOP_BUILD_DIR QUARNIX_DISABLE_UNINSTALLED QUARNIX_SYSTEM_INCLUDE_PATH C_INCLUDE_PATH
+    CPLUS_INCLUDE_PATH QUARNIX_ALLOW_SYSTEM_CFLAGS QUARNIX_SYSTEM_LIBRARY_PATH
+    QUARNIX_ALLOW_SYSTEM_LIBS QUARNIX_SYSROOT_MODE QUARNIX_TARGET_PATH)
+
+# The views of --json behind each result, and what a result drops from the
+# front of each flag.
+set(_QUARNIX_VIEW_CFLAGS cflags)
+set(_QUARNIX_VIEW_INCLUDE_DIRS cflags_I)
+set(_QUARNIX_VIEW_CFLAGS_OTHER cflags_other)
+set(_QUARNIX_VIEW_LDFLAGS libs)
+set(_QUARNIX_VIEW_LIBRARY_DIRS libs_L)
+set(_QUARNIX_VIEW_LIBRARIES libs_l)
+set(_QUARNIX_VIEW_LDFLAGS_OTHER libs_other)
+set(_QUARNIX_PREFIX_INCLUDE_DIRS "-I")
+set(_QUARNIX_PREFIX_LIBRARY_DIRS "-L")
+set(_QUARNIX_PREFIX_LIBRARIES "-l")
 
 # Sets out_var to a hint for a requirement written without the blanks around
 # its operator ("foo>=1" names a package "foo>=1", "foo >=1" an unknown
@@ -57,12 +86,44 @@ function(_quarnix_operator_hint out_var requirement)
   set(${out_var} "${hint}" PARENT_SCOPE)
 endfunction()
 
+# Settles the search path's variables: a value in the environment is kept in
+# the cache entry of its name; one that the environment lacks is taken from
+# the cache. Sets <assignments_var> to the assignments ("NAME=value") that
+# the tool needs on top of the environment, <values_var> to a text of the
+# values in force.
+function(_quarnix_settle_environment assignments_var values_var)
+  set(assignments "")
+  set(values "")
+  foreach(name IN LISTS _QUARNIX_PRECIOUS)
+    if(DEFINED ENV{${name}})
+      if(NOT DEFINED CACHE{${name}} OR NOT "$ENV{${name}}" STREQUAL "$CACHE{${name}}")
+        set(${name} "$ENV{${name}}" CACHE STRING
+            "${name} of the configure that first ran quarnix, unless the environment sets it"
+            FORCE)
+      endif()
+    elseif(DEFINED CACHE{${name}})
+      list(APPEND assignments "${name}=$CACHE{${name}}")
+    else()
+      string(APPEND values "${name} unset\n")
+      continue()
+    endif()
+    string(APPEND values "${name}=$CACHE{${name}}\n")
+  endforeach()
+  set(${assignments_var} "${assignments}" PARENT_SCOPE)
+  set(${values_var} "${values}" PARENT_SCOPE)
+endfunction()
+
 # Runs the tool with the arguments (for the target in a cross build, see
-# QuarnixCrossBuild.cmake). Sets <out>_status (the exit status, or the
-# reason it could not run), <out>_output (standard output without its line
-# end) and <out>_errors (standard error).
+# QuarnixCrossBuild.cmake), with the search path settled. Sets <out>_status
+# (the exit status, or the reason it could not run), <out>_output (standard
+# output without its line end) and <out>_errors (standard error).
 function(_quarnix_run out)
+  _quarnix_settle_environment(assignments values)
   _quarnix_cross_command(launcher target_args)
+  if(assignments)
+    # env(1), since CMake cannot give a child a variable set to the empty text.
+    set(launcher env ${assignments} ${launcher})
+  endif()
   execute_process(COMMAND ${launcher} "${Quarnix_EXECUTABLE}" ${target_args} ${ARGN}
                   RESULT_VARIABLE status
                   OUTPUT_VARIABLE output
@@ -83,36 +144,60 @@ endfunction()
 
 # What the results depend on besides the package files themselves.
 function(_quarnix_signature out_var)
-  set(libdir "(unset)")
-  if(DEFINED ENV{QUARNIX_LIBDIR})
-    set(libdir "=$ENV{QUARNIX_LIBDIR}")
-  endif()
+  _quarnix_settle_environment(assignments text)
+  foreach(name IN LISTS _QUARNIX_ENVIRONMENT)
+    if(DEFINED ENV{${name}})
+      string(APPEND text "${name}=$ENV{${name}}\n")
+    endif()
+  endforeach()
   _quarnix_cross_command(launcher target_args)
+  file(TIMESTAMP "${Quarnix_EXECUTABLE}" tool_time "%s" UTC)
   string(SHA256 signature
-         "${Quarnix_EXECUTABLE}\n${ARGN}\nQUARNIX_PATH=$ENV{QUARNIX_PATH}\nQUARNIX_LIBDIR${libdir}\n${launcher}\n${target_args}")
+         "${Quarnix_EXECUTABLE} ${tool_time}\n${ARGN}\n${text}${launcher}\n${target_args}")
   set(${out_var} "${signature}" PARENT_SCOPE)
 endfunction()
 
-# Runs the tool for every result and stores them in the cache as
-# _QUARNIX_<prefix>_<result>; sets <found_var> to TRUE. When a module is
+# A stamp of the package files' contents; a missing file has its own.
+function(_quarnix_files_stamp out_var)
+  set(stamps "")
+  foreach(file IN LISTS ARGN)
+    set(stamp "(missing)")
+    if(EXISTS "${file}")
+      file(SHA256 "${file}" stamp)
+    endif()
+    string(APPEND stamps "${file} ${stamp}\n")
+  endforeach()
+  string(SHA256 stamp "${stamps}")
+  set(${out_var} "${stamp}" PARENT_SCOPE)
+endfunction()
+
+# The message of a check that failed: the tool's errors (or why it did not
+# run), and a hint for each module written without blanks around its
+# operator.
+function(_quarnix_failure_message out_var status errors modules)
+  if(NOT status MATCHES "^[0-9]+$")
+    set(errors "${Quarnix_EXECUTABLE}: ${status}")
+  elseif(errors STREQUAL "")
+    set(errors "${Quarnix_EXECUTABLE} exited with status ${status}")
+  endif()
+  foreach(module IN LISTS modules)
+    _quarnix_operator_hint(hint "${module}")
+    if(hint)
+      string(STRIP "${errors}" errors)
+      string(APPEND errors "\n${hint}")
+    endif()
+  endforeach()
+  set(${out_var} "${errors}" PARENT_SCOPE)
+endfunction()
+
+# For a tool without --json: one run for every result, stored in the cache
+# as _QUARNIX_<prefix>_<result>; sets <found_var> to TRUE. When a module is
 # missing, sets <found_var> to FALSE and <errors_var> to the tool's message,
 # and stores nothing. options and modules are lists.
-function(_quarnix_query prefix found_var errors_var options modules)
+function(_quarnix_query_separately prefix found_var errors_var options modules)
   _quarnix_run(exists --print-errors --exists ${options} ${modules})
   if(NOT exists_status STREQUAL "0")
-    set(errors "${exists_errors}")
-    if(NOT exists_status MATCHES "^[0-9]+$")
-      set(errors "${Quarnix_EXECUTABLE}: ${exists_status}")
-    elseif(errors STREQUAL "")
-      set(errors "${Quarnix_EXECUTABLE} exited with status ${exists_status}")
-    endif()
-    foreach(module IN LISTS modules)
-      _quarnix_operator_hint(hint "${module}")
-      if(hint)
-        string(STRIP "${errors}" errors)
-        string(APPEND errors "\n${hint}")
-      endif()
-    endforeach()
+    _quarnix_failure_message(errors "${exists_status}" "${exists_errors}" "${modules}")
     set(${found_var} FALSE PARENT_SCOPE)
     set(${errors_var} "${errors}" PARENT_SCOPE)
     return()
@@ -136,6 +221,172 @@ function(_quarnix_query prefix found_var errors_var options modules)
     set(_QUARNIX_${prefix}_${result} "${${result}}" CACHE INTERNAL "")
   endforeach()
   set(${found_var} TRUE PARENT_SCOPE)
+endfunction()
+
+
+# Makes the bytes that CMake's JSON reader gives for a byte the tool writes
+# \udcXX (one that is not UTF-8: U+DC80 to U+DCFF, in UTF-8) that byte again.
+function(_quarnix_raw_bytes var)
+  set(value "${${var}}")
+  string(ASCII 237 lead)
+  string(FIND "${value}" "${lead}" at)
+  if(at EQUAL -1)
+    return()
+  endif()
+  foreach(byte RANGE 128 255)
+    math(EXPR second "0xB2 + (${byte} - 128) / 64")
+    math(EXPR third "0x80 + ${byte} % 64")
+    string(ASCII 237 ${second} ${third} encoded)
+    string(ASCII ${byte} raw)
+    string(REPLACE "${encoded}" "${raw}" value "${value}")
+  endforeach()
+  set(${var} "${value}" PARENT_SCOPE)
+endfunction()
+
+# The strings of a JSON array as string(JSON GET) gives it, or the <member>
+# of each of its objects, appended to the list <out_var>. An empty string
+# adds nothing, as it adds no word to the classic output. The array's
+# ';', '[' and ']' stand in for themselves as control bytes (which JSON
+# text never holds) while the list of matches is walked.
+function(_quarnix_json_strings out_var array member)
+  string(ASCII 1 semicolon)
+  string(ASCII 2 open)
+  string(ASCII 3 close)
+  string(REPLACE ";" "${semicolon}" array "${array}")
+  string(REPLACE "[" "${open}" array "${array}")
+  string(REPLACE "]" "${close}" array "${array}")
+  set(literal [=["([^"\\]|\\.)*"]=])
+  if(NOT member STREQUAL "")
+    string(REGEX MATCHALL "\"${member}\"[ \t\r\n]*:[ \t\r\n]*${literal}" found "${array}")
+  else()
+    string(REGEX MATCHALL "${literal}" found "${array}")
+  endif()
+  set(strings "${${out_var}}")
+  foreach(text IN LISTS found)
+    string(REGEX REPLACE "^\"${member}\"[ \t\r\n]*:[ \t\r\n]*" "" text "${text}")
+    string(REPLACE "${semicolon}" ";" text "${text}")
+    string(REPLACE "${open}" "[" text "${text}")
+    string(REPLACE "${close}" "]" text "${text}")
+    if(text MATCHES "\\\\")
+      string(JSON text GET "[${text}]" 0)
+    else()
+      string(REGEX REPLACE "^\"(.*)\"$" "\\1" text "${text}")
+    endif()
+    _quarnix_raw_bytes(text)
+    if(NOT text STREQUAL "")
+      list(APPEND strings "${text}")
+    endif()
+  endforeach()
+  set(${out_var} "${strings}" PARENT_SCOPE)
+endfunction()
+
+# The document of a --json run without its last member, packages, the
+# largest by far, which the results do not need; the whole document when it
+# cannot be cut there.
+function(_quarnix_document_head out_var document)
+  string(FIND "${document}" "\n  \"packages\":" at REVERSE)
+  if(NOT at EQUAL -1)
+    string(SUBSTRING "${document}" 0 ${at} head)
+    string(REGEX REPLACE ",$" "\n}" head "${head}")
+    string(JSON ignored ERROR_VARIABLE bad TYPE "${head}")
+    if(NOT bad)
+      set(document "${head}")
+    endif()
+  endif()
+  set(${out_var} "${document}" PARENT_SCOPE)
+endfunction()
+
+# The messages of the errors of the document that spoil the <scope> answer,
+# in order.
+function(_quarnix_document_errors out_var document scope)
+  string(JSON errors GET "${document}" errors)
+  string(JSON count LENGTH "${errors}")
+  set(text "")
+  if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(index RANGE ${last})
+      string(JSON fails GET "${errors}" ${index} fails)
+      if(fails MATCHES "\"${scope}\"")
+        string(JSON message GET "${errors}" ${index} message)
+        _quarnix_raw_bytes(message)
+        string(APPEND text "${message}")
+      endif()
+    endforeach()
+  endif()
+  set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Stores every result of the document in the cache as
+# _QUARNIX_<prefix>_<result>, and the package files it read in <files_var>.
+function(_quarnix_store_document prefix files_var document static)
+  _quarnix_document_head(head "${document}")
+  set(mode shared)
+  if(static)
+    set(mode static)
+  endif()
+  string(JSON views GET "${head}" ${mode})
+  string(JSON query GET "${head}" query)
+  string(JSON VERSION GET "${query}" 0 version_found)
+  _quarnix_raw_bytes(VERSION)
+  foreach(result IN LISTS _QUARNIX_RESULTS)
+    if(NOT result STREQUAL "VERSION")
+      string(JSON view GET "${views}" ${_QUARNIX_VIEW_${result}})
+      set(${result} "")
+      _quarnix_json_strings(${result} "${view}" arg)
+      if(DEFINED _QUARNIX_PREFIX_${result})
+        list(TRANSFORM ${result} REPLACE "^${_QUARNIX_PREFIX_${result}}" "")
+      endif()
+    endif()
+    set(_QUARNIX_${prefix}_${result} "${${result}}" CACHE INTERNAL "")
+  endforeach()
+  string(JSON files_array GET "${head}" files)
+  set(files "")
+  _quarnix_json_strings(files "${files_array}" "")
+  set(${files_var} "${files}" PARENT_SCOPE)
+endfunction()
+
+# Where the answer of a check is kept for quarnix_get_variable.
+function(_quarnix_document_path out_var prefix)
+  set(${out_var} "${CMAKE_BINARY_DIR}/CMakeFiles/Quarnix/${prefix}.json" PARENT_SCOPE)
+endfunction()
+
+# One run of the tool (--json) for every result, stored in the cache as
+# _QUARNIX_<prefix>_<result>, and its answer kept for quarnix_get_variable;
+# sets <found_var> to TRUE and <files_var> to the package files the answer
+# read. When a module is missing, sets <found_var> to FALSE and <errors_var>
+# to the tool's message, and stores nothing. options and modules are lists.
+function(_quarnix_query prefix found_var errors_var files_var options modules)
+  set(${files_var} "" PARENT_SCOPE)
+  _quarnix_run(run --json ${options} ${modules})
+  if(NOT run_output MATCHES "^{")
+    if(run_errors MATCHES "--json")
+      _quarnix_query_separately(${prefix} found errors "${options}" "${modules}")
+      set(${found_var} ${found} PARENT_SCOPE)
+      set(${errors_var} "${errors}" PARENT_SCOPE)
+      return()
+    endif()
+    _quarnix_failure_message(errors "${run_status}" "${run_errors}" "${modules}")
+  elseif(NOT run_status STREQUAL "0")
+    set(scope shared_cflags)
+    if("--static" IN_LIST options)
+      set(scope static)
+    endif()
+    _quarnix_document_errors(messages "${run_output}" ${scope})
+    _quarnix_failure_message(errors "${run_status}" "${messages}" "${modules}")
+  else()
+    set(static FALSE)
+    if("--static" IN_LIST options)
+      set(static TRUE)
+    endif()
+    _quarnix_store_document(${prefix} files "${run_output}" ${static})
+    _quarnix_document_path(path ${prefix})
+    file(WRITE "${path}" "${run_output}")
+    set(${found_var} TRUE PARENT_SCOPE)
+    set(${files_var} "${files}" PARENT_SCOPE)
+    return()
+  endif()
+  set(${found_var} FALSE PARENT_SCOPE)
+  set(${errors_var} "${errors}" PARENT_SCOPE)
 endfunction()
 
 # The C library's parts, the compiler's support libraries and the C++
@@ -278,21 +529,30 @@ function(quarnix_check_modules prefix)
   list(JOIN modules ", " modules_text)
 
   _quarnix_signature(signature ${options} ${modules})
-  if(signature STREQUAL "${_QUARNIX_${prefix}_SIGNATURE}")
+  set(files "${_QUARNIX_${prefix}_FILES}")
+  _quarnix_files_stamp(stamp ${files})
+  if(signature STREQUAL "${_QUARNIX_${prefix}_SIGNATURE}" AND
+     stamp STREQUAL "${_QUARNIX_${prefix}_STAMP}")
     _quarnix_publish(${prefix} TRUE)
   else()
     if(NOT arg_QUIET)
       message(CHECK_START "Checking for ${modules_text}")
     endif()
-    _quarnix_query(${prefix} found errors "${options}" "${modules}")
+    _quarnix_query(${prefix} found errors files "${options}" "${modules}")
     if(found)
+      _quarnix_files_stamp(stamp ${files})
       set(_QUARNIX_${prefix}_SIGNATURE "${signature}" CACHE INTERNAL "")
+      set(_QUARNIX_${prefix}_FILES "${files}" CACHE INTERNAL "")
+      set(_QUARNIX_${prefix}_STAMP "${stamp}" CACHE INTERNAL "")
       _quarnix_publish(${prefix} TRUE)
       if(NOT arg_QUIET)
         message(CHECK_PASS "found, version ${${prefix}_VERSION}")
       endif()
     else()
       unset(_QUARNIX_${prefix}_SIGNATURE CACHE)
+      unset(_QUARNIX_${prefix}_FILES CACHE)
+      _quarnix_document_path(path ${prefix})
+      file(REMOVE "${path}")
       _quarnix_publish(${prefix} FALSE)
       if(NOT arg_QUIET)
         message(CHECK_FAIL "not found")
@@ -308,12 +568,92 @@ function(quarnix_check_modules prefix)
     endif()
   endif()
 
-  if(${prefix}_FOUND AND arg_IMPORTED_TARGET)
-    _quarnix_imported_target(${prefix} "${arg_STATIC}" "${arg_GLOBAL}")
+  if(${prefix}_FOUND)
+    # Editing, upgrading or removing one of the files configures again.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_QUARNIX_${prefix}_FILES})
+    set_property(GLOBAL APPEND PROPERTY _QUARNIX_FOUND_PREFIXES ${prefix})
+    if(arg_IMPORTED_TARGET)
+      _quarnix_imported_target(${prefix} "${arg_STATIC}" "${arg_GLOBAL}")
+    endif()
   endif()
 endfunction()
 
+# The value of <variable> for <module> as a check of this configure that
+# found the module read it, in <out_var>; <known_var> is FALSE when no check
+# answers it. The global variables come first, as for the tool; qxfiledir
+# is left to the tool.
+function(_quarnix_checked_variable out_var known_var module variable)
+  set(${known_var} FALSE PARENT_SCOPE)
+  if(variable STREQUAL "qxfiledir")
+    return()
+  endif()
+  get_property(prefixes GLOBAL PROPERTY _QUARNIX_FOUND_PREFIXES)
+  foreach(prefix IN LISTS prefixes)
+    _quarnix_document_path(path ${prefix})
+    if(NOT EXISTS "${path}")
+      continue()
+    endif()
+    file(READ "${path}" document)
+    _quarnix_document_variable(value known "${document}" "${module}" "${variable}")
+    if(known)
+      set(${out_var} "${value}" PARENT_SCOPE)
+      set(${known_var} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
+# The variable's value in a document whose query names the module; <known_var>
+# is FALSE when the query does not name it.
+function(_quarnix_document_variable out_var known_var document module variable)
+  set(${known_var} FALSE PARENT_SCOPE)
+  string(JSON query GET "${document}" query)
+  string(JSON count LENGTH "${query}")
+  set(key "")
+  if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(index RANGE ${last})
+      string(JSON name GET "${query}" ${index} name)
+      if(name STREQUAL module)
+        string(JSON key GET "${query}" ${index} package)
+        break()
+      endif()
+    endforeach()
+  endif()
+  if(key STREQUAL "")
+    return()
+  endif()
+  set(value "")
+  string(JSON value ERROR_VARIABLE missing GET "${document}" global_variables "${variable}")
+  if(missing)
+    set(value "")
+    string(JSON packages GET "${document}" packages)
+    string(JSON count LENGTH "${packages}")
+    math(EXPR last "${count} - 1")
+    foreach(index RANGE ${last})
+      string(JSON package_key GET "${packages}" ${index} key)
+      if(package_key STREQUAL key)
+        string(JSON value ERROR_VARIABLE missing GET "${packages}" ${index} variables "${variable}")
+        if(missing)
+          set(value "")
+        endif()
+        break()
+      endif()
+    endforeach()
+  endif()
+  _quarnix_raw_bytes(value)
+  # As the tool's output, which loses its trailing whitespace.
+  string(REGEX REPLACE "[ \t\r\n]+$" "" value "${value}")
+  set(${out_var} "${value}" PARENT_SCOPE)
+  set(${known_var} TRUE PARENT_SCOPE)
+endfunction()
+
 function(quarnix_get_variable out_var module variable)
+  _quarnix_checked_variable(value known "${module}" "${variable}")
+  if(known)
+    set(${out_var} "${value}" PARENT_SCOPE)
+    return()
+  endif()
   _quarnix_run(run "--variable=${variable}" "${module}")
   if(NOT run_status STREQUAL "0")
     set(run_output "")

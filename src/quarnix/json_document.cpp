@@ -77,12 +77,15 @@ void write_query(JsonWriter& json, const JsonAnswer& answer) {
   for (const JsonAnswer::Request& request : answer.query) {
     json.begin_object(Layout::one_line);
     write_requirement_members(json, request.entry);
+    const Package* package = request.package;
     json.key("package");
-    if (request.package) {
-      json.string(request.package->key);
+    if (package) {
+      json.string(package->key);
     } else {
       json.null();
     }
+    json.key("version_found");
+    json.optional_string(package ? package->version : std::nullopt);
     json.end_object();
   }
   json.end_array();
@@ -342,8 +345,6 @@ std::string json_document(const JsonAnswer& answer) {
   json.begin_array();
   for (const JsonAnswer::Error& error : answer.errors) write_error(json, error);
   json.end_array();
-  json.key("packages");
-  write_packages(json, answer);
   FlagLists lists(answer.result);
   json.key("shared");
   write_link_mode(json, answer, lists, false, shared_cflags_scope, shared_libs_scope);
@@ -355,6 +356,10 @@ std::string json_document(const JsonAnswer& answer) {
   write_files(json, search_dirs());
   json.key("files");
   write_files(json, answer.files);
+  // The largest member last, so that a reader that needs only the others
+  // can stop before it.
+  json.key("packages");
+  write_packages(json, answer);
   json.end_object();
   return json.finish();
 }
