@@ -184,3 +184,15 @@ if output=$(build_clean "$follow" 2>&1); then
   fail "the build succeeded after the package file was removed"
 fi
 expect_contains "message once the file is gone" "No package 'tiny' found" "$output"
+
+# A tool without --json (an older one, named by Quarnix_EXECUTABLE) is asked
+# one question per run, with the same results.
+older=$scratch/older-quarnix
+printf '#!/bin/sh\ncase " $* " in *" --json "*) echo "Unknown option --json" >&2; exit 1 ;; esac\nexec "%s" "$@"\n' \
+  "$prefix/bin/quarnix" >"$older"
+chmod +x "$older"
+configure "$scratch/older" -DQuarnix_EXECUTABLE="$older" >/dev/null
+for name in TINY_VERSION TINY_CFLAGS TINY_INCLUDE_DIRS TINY_LDFLAGS TINY_LIBRARIES ABSENT_FOUND tiny_libdir; do
+  expect_eq "$name from a tool without --json" "$(result "$counted" "$name")" \
+    "$(result "$scratch/older" "$name")"
+done
