@@ -59,8 +59,8 @@ void for_each_section(const std::vector<Package*>& packages, std::uint8_t mask, 
   SectionClosures closures(packages, every_path);
   auto add = [&](const char* debug_format, std::uint8_t section_mask, bool in_path_order,
                  bool include_private) {
-    section(debug_format, get_multi_merged(closures, section_mask, in_path_order,
-                                           include_private, private_libs));
+    section(debug_format,
+            get_multi_merged(closures, section_mask, in_path_order, include_private, private_libs));
   };
   if (mask & CFLAGS_OTHER) add("adding CFLAGS_OTHER string \"%s\"\n", CFLAGS_OTHER, false, true);
   if (mask & CFLAGS_I) add("adding CFLAGS_I string \"%s\"\n", CFLAGS_I, true, true);

@@ -19,12 +19,12 @@
 #include "package.h"
 
 enum class FailureKind {
-  not_found,        // no package file of that name, and no file of that path
-  unreadable_file,  // a package file that cannot be opened
-  bad_file,         // a line of a package file that cannot be read (see problem)
-  missing_field,    // a package without Name, Version or Description
-  version_mismatch, // a version that does not meet a requirement's constraint
-  conflict,         // a package of the closure that a Conflicts entry names
+  not_found,         // no package file of that name, and no file of that path
+  unreadable_file,   // a package file that cannot be opened
+  bad_file,          // a line of a package file that cannot be read (see problem)
+  missing_field,     // a package without Name, Version or Description
+  version_mismatch,  // a version that does not meet a requirement's constraint
+  conflict,          // a package of the closure that a Conflicts entry names
 };
 
 struct LoadFailure {

@@ -153,8 +153,8 @@ Step request_next_requirement(Load& load) {
   return end_load(&package);
 }
 
-void raise_requirement_not_found(const Package& package, const Requirement& entry,
-                                 bool is_public, MissingPackage& missing) {
+void raise_requirement_not_found(const Package& package, const Requirement& entry, bool is_public,
+                                 MissingPackage& missing) {
   LoadFailure failure;
   failure.kind = missing.unreadable ? FailureKind::unreadable_file : FailureKind::not_found;
   failure.owner = &package;

@@ -1,9 +1,9 @@
 #include "package_file.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-#include <sys/stat.h>
 #include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -237,7 +237,8 @@ std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitch
                                             std::string* open_failure) {
   OpenPackageFile file = open_package_file(path);
   if (!file.descriptor) {
-    std::string report = format_message("Failed to open '%s': %s\n", path.c_str(), g_strerror(errno));
+    std::string report =
+        format_message("Failed to open '%s': %s\n", path.c_str(), g_strerror(errno));
     verbose_error("%s", report.c_str());
     if (open_failure) *open_failure = std::move(report);
     return nullptr;

@@ -187,7 +187,8 @@ std::vector<PackageIndex::Shadowed> PackageIndex::shadowed_files() const {
   std::vector<Shadowed> files;
   for (std::size_t i = 0; i < candidates_; ++i) {
     const Entry& candidate = entry(i);
-    if (candidate.shadowed) files.push_back({{candidate.stem, candidate.stem_size}, path_of(candidate)});
+    if (!candidate.shadowed) continue;
+    files.push_back({{candidate.stem, candidate.stem_size}, path_of(candidate)});
   }
   return files;
 }

@@ -236,20 +236,20 @@ void add_env_variable_to_list(std::vector<std::string>& list, const std::string&
 }
 
 void check_requirement_versions(const Package& package) {
-  for_each_version_mismatch(package, [&](const Requirement& entry, const Package& required,
-                                         const std::string& message) {
-    LoadFailure failure;
-    failure.kind = FailureKind::version_mismatch;
-    failure.owner = &package;
-    failure.about_requirement = true;
-    failure.package = required.key;
-    failure.constraint = entry;
-    failure.version_found = required.version;
-    failure.file = package.file;
-    failure.field = package.is_public_requirement(entry) ? "Requires" : "Requires.private";
-    failure.message = message;
-    raise_load_failure(std::move(failure));
-  });
+  for_each_version_mismatch(
+      package, [&](const Requirement& entry, const Package& required, const std::string& message) {
+        LoadFailure failure;
+        failure.kind = FailureKind::version_mismatch;
+        failure.owner = &package;
+        failure.about_requirement = true;
+        failure.package = required.key;
+        failure.constraint = entry;
+        failure.version_found = required.version;
+        failure.file = package.file;
+        failure.field = package.is_public_requirement(entry) ? "Requires" : "Requires.private";
+        failure.message = message;
+        raise_load_failure(std::move(failure));
+      });
 }
 
 // Whether a package conflicts depends on the package alone, so the first

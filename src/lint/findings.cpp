@@ -61,7 +61,6 @@ const std::vector<CheckInfo> checks = {
      "a target file under a name the tool never looks up"},
 };
 
-
 }  // namespace
 
 const std::vector<CheckInfo>& all_checks() { return checks; }

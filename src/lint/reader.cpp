@@ -7,9 +7,9 @@
 #include <cstdio>
 
 #include "diagnostics.h"
-#include "line_reader.h"
 #include "findings.h"
 #include "line_map.h"
+#include "line_reader.h"
 #include "package_file.h"
 #include "platform.h"
 

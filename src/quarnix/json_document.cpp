@@ -79,11 +79,7 @@ void write_query(JsonWriter& json, const JsonAnswer& answer) {
     write_requirement_members(json, request.entry);
     const Package* package = request.package;
     json.key("package");
-    if (package) {
-      json.string(package->key);
-    } else {
-      json.null();
-    }
+    json.string_or_null(package ? std::string_view(package->key) : std::string_view());
     json.key("version_found");
     json.optional_string(package ? package->version : std::nullopt);
     json.end_object();
@@ -112,13 +108,8 @@ void write_error(JsonWriter& json, const JsonAnswer::Error& error) {
   }
   json.key("package");
   // A line of a file being read belongs to the package read from it.
-  std::string package = failure.package.empty() && failure.owner ? failure.owner->key
-                                                                   : failure.package;
-  if (package.empty()) {
-    json.null();
-  } else {
-    json.string(package);
-  }
+  json.string_or_null(failure.package.empty() && failure.owner ? failure.owner->key
+                                                               : failure.package);
   json.key("chain");
   json.strings(error.chain);
   json.key("constraint");
@@ -130,11 +121,7 @@ void write_error(JsonWriter& json, const JsonAnswer::Error& error) {
   json.key("version_found");
   json.optional_string(failure.version_found);
   json.key("file");
-  if (failure.file.empty()) {
-    json.null();
-  } else {
-    json.string(failure.file);
-  }
+  json.string_or_null(failure.file);
   json.key("line");
   if (failure.line > 0) {
     json.number(failure.line);
@@ -142,11 +129,7 @@ void write_error(JsonWriter& json, const JsonAnswer::Error& error) {
     json.null();
   }
   json.key("field");
-  if (failure.field.empty()) {
-    json.null();
-  } else {
-    json.string(failure.field);
-  }
+  json.string_or_null(failure.field);
   json.key("fails");
   write_scopes(json, error.scopes);
   json.key("message");
@@ -188,11 +171,7 @@ void write_package(JsonWriter& json, const Package& package,
   json.key("url");
   json.optional_string(package.url);
   json.key("file");
-  if (package.file.empty()) {
-    json.null();
-  } else {
-    json.string(package.file);
-  }
+  json.string_or_null(package.file);
   json.key("search_position");
   json.number(package.path_position);
   json.key("uninstalled");

@@ -53,10 +53,9 @@ class QueryObserver : public LoadObserver {
 
  private:
   bool known(const LoadFailure& failure) const {
-    return std::any_of(answer_.errors.begin(), answer_.errors.end(),
-                       [&](const JsonAnswer::Error& error) {
-                         return same_failure(error.failure, failure);
-                       });
+    return std::any_of(
+        answer_.errors.begin(), answer_.errors.end(),
+        [&](const JsonAnswer::Error& error) { return same_failure(error.failure, failure); });
   }
 
   JsonAnswer& answer_;

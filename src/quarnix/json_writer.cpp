@@ -25,8 +25,8 @@ void JsonWriter::open(char bracket, Layout layout) {
   before_value();
   out_ += bracket;
   // Inside a one-line container everything stays on the line.
-  bool one_line = layout == Layout::one_line ||
-                  (!open_.empty() && open_.back().layout == Layout::one_line);
+  bool one_line =
+      layout == Layout::one_line || (!open_.empty() && open_.back().layout == Layout::one_line);
   open_.push_back({one_line ? Layout::one_line : Layout::lines});
 }
 
@@ -59,6 +59,14 @@ void JsonWriter::optional_string(const std::optional<std::string>& text) {
     string(*text);
   } else {
     null();
+  }
+}
+
+void JsonWriter::string_or_null(std::string_view text) {
+  if (text.empty()) {
+    null();
+  } else {
+    string(text);
   }
 }
 

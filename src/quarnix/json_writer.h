@@ -26,6 +26,8 @@ class JsonWriter {
   void string(std::string_view text);
   // The text, or null when there is none.
   void optional_string(const std::optional<std::string>& text);
+  // The text, or null when it is empty.
+  void string_or_null(std::string_view text);
   void number(long long value);
   void boolean(bool value);
   void null();

@@ -157,8 +157,8 @@ std::optional<std::string> requested_version_message(const Requirement& entry,
                                        entry.name.c_str(), comparison_to_str(entry.comparison),
                                        entry.version->c_str(), name, package.version->c_str());
   if (package.url) {
-    message += format_message("You may find new versions of %s at %s\n", name,
-                              package.url->c_str());
+    message +=
+        format_message("You may find new versions of %s at %s\n", name, package.url->c_str());
   }
   return message;
 }

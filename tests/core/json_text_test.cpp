@@ -1,10 +1,10 @@
 // JSON strings: what is escaped, what passes, and the two forms of a byte
 // that is not valid UTF-8.
+#include "json_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "json_text.h"
 
 namespace {
 
@@ -33,14 +33,14 @@ TEST(JsonQuote, EscapesEachByteThatIsNotUtf8InTheFormAskedFor) {
     std::string as_surrogate;
   };
   const Case cases[] = {
-      {"caf\xe9", "\"caf\\u00e9\"", "\"caf\\udce9\""},  // Latin-1, not UTF-8
-      {"\xc3", "\"\\u00c3\"", "\"\\udcc3\""},            // cut short at the end
-      {"\xc3x", "\"\\u00c3x\"", "\"\\udcc3x\""},         // no continuation byte
+      {"caf\xe9", "\"caf\\u00e9\"", "\"caf\\udce9\""},           // Latin-1, not UTF-8
+      {"\xc3", "\"\\u00c3\"", "\"\\udcc3\""},                    // cut short at the end
+      {"\xc3x", "\"\\u00c3x\"", "\"\\udcc3x\""},                 // no continuation byte
       {"\xc0\xaf", "\"\\u00c0\\u00af\"", "\"\\udcc0\\udcaf\""},  // overlong form
       {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\"", "\"\\udced\\udca0\\udc80\""},  // a surrogate
       {"\xf4\x90\x80\x80", "\"\\u00f4\\u0090\\u0080\\u0080\"",
-       "\"\\udcf4\\udc90\\udc80\\udc80\""},  // past U+10FFFF
-      {"\x80", "\"\\u0080\"", "\"\\udc80\""},  // a lone continuation byte
+       "\"\\udcf4\\udc90\\udc80\\udc80\""},                            // past U+10FFFF
+      {"\x80", "\"\\u0080\"", "\"\\udc80\""},                          // a lone continuation byte
       {"\xff\xc3\xa9", "\"\\u00ff\xc3\xa9\"", "\"\\udcff\xc3\xa9\""},  // then valid text
   };
   for (const Case& c : cases) {

@@ -1,6 +1,8 @@
 // Physical line numbers with the line reader's rule of line ends: where each
 // logical line starts, by an offset (the checker's way, through a stream's
 // position) and by its index (physical_line_of).
+#include "line_map.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,7 +12,6 @@
 
 #include "byte_stream.h"
 #include "case_names.h"
-#include "line_map.h"
 #include "line_reader.h"
 #include "platform.h"
 

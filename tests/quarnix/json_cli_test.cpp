@@ -4,15 +4,15 @@
 // spoils, the classic message), a requirement cycle, an uninstalled variant,
 // a shadowed file, bytes that are not UTF-8, a sysroot, the request log, and
 // the command lines --json refuses.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include "cli_runner.h"
 #include "json_reader.h"
+#include "messages.h"
 
 namespace {
 
@@ -22,7 +22,9 @@ using Strings = std::vector<std::string>;
 // this order.
 class Collection {
  public:
-  void add(const std::string& relative, const std::string& text) const { dir_.write(relative, text); }
+  void add(const std::string& relative, const std::string& text) const {
+    dir_.write(relative, text);
+  }
   const TempDir& dir() const { return dir_; }
 
   RunResult run(const Args& args, const Env& extra = {}) const {
@@ -90,10 +92,9 @@ TEST(JsonDocument, MembersInOrder) {
   EXPECT_TRUE(document["found"].boolean);
   EXPECT_TRUE(document["errors"].items.empty());
   const JsonValue& first = document["packages"][0];
-  EXPECT_EQ(first.keys(),
-            (Strings{"key", "name", "version", "description", "url", "file", "search_position",
-                     "uninstalled", "shadows", "requires", "requires_private", "conflicts",
-                     "variables"}));
+  EXPECT_EQ(first.keys(), (Strings{"key", "name", "version", "description", "url", "file",
+                                   "search_position", "uninstalled", "shadows", "requires",
+                                   "requires_private", "conflicts", "variables"}));
   EXPECT_EQ(first["file"].text, packages.path("one/a.qx"));
   EXPECT_EQ(first["search_position"].number, 1);
   EXPECT_EQ(document["packages"][1]["url"].text, "https://b.example/");
@@ -108,7 +109,8 @@ TEST(JsonDocument, MembersInOrder) {
   EXPECT_EQ(document["shared"]["libs"][0].keys(), (Strings{"arg", "package"}));
   EXPECT_EQ(document["global_variables"]["qx_sysrootdir"].text, "/");
   EXPECT_EQ(texts(document["search_path"]), (Strings{packages.path("one"), packages.path("two")}));
-  EXPECT_EQ(texts(document["files"]), (Strings{packages.path("one/a.qx"), packages.path("two/b.qx")}));
+  EXPECT_EQ(texts(document["files"]),
+            (Strings{packages.path("one/a.qx"), packages.path("two/b.qx")}));
 }
 
 TEST(JsonDocument, OutputOptionsAreRefused) {
@@ -125,10 +127,12 @@ TEST(JsonDocument, OutputOptionsAreRefused) {
       {{"--modversion", "--libs", "--json", "a"},
        "Ignoring incompatible output option \"--libs\"\n"
        "--json cannot be combined with the output option \"--modversion\"\n"},
-      {{"--json", "--exists", "a"}, "--json cannot be combined with the output option \"--exists\"\n"},
+      {{"--json", "--exists", "a"},
+       "--json cannot be combined with the output option \"--exists\"\n"},
       {{"--json", "--atleast-version=1", "a"},
        "--json cannot be combined with the output option \"--atleast-version\"\n"},
-      {{"--json", "--list-all"}, "--json cannot be combined with the output option \"--list-all\"\n"},
+      {{"--json", "--list-all"},
+       "--json cannot be combined with the output option \"--list-all\"\n"},
       {{"--json", "--version"}, "--json cannot be combined with the output option \"--version\"\n"},
       {{"--json", "--atleast-quarnix-version=0.1", "a"},
        "--json cannot be combined with --atleast-quarnix-version\n"},
@@ -154,18 +158,15 @@ TEST(JsonErrors, RequestedPackageNotFoundOrTooOld) {
   EXPECT_FALSE(document["found"].boolean);
   ASSERT_EQ(document["errors"].items.size(), 2u);
   const JsonValue& missing = document["errors"][0];
-  EXPECT_EQ(missing.keys(), (Strings{"kind", "problem", "package", "chain", "constraint",
-                                     "version_found", "file", "line", "field", "fails", "message"}));
+  EXPECT_EQ(missing.keys(),
+            (Strings{"kind", "problem", "package", "chain", "constraint", "version_found", "file",
+                     "line", "field", "fails", "message"}));
   EXPECT_EQ(missing["kind"].text, "not_found");
   EXPECT_EQ(missing["package"].text, "nothing");
   EXPECT_TRUE(missing["chain"].items.empty());
   EXPECT_TRUE(missing["file"].is_null());
   EXPECT_EQ(texts(missing["fails"]), (Strings{"shared_cflags", "shared_libs", "static"}));
-  EXPECT_EQ(missing["message"].text,
-            "Package nothing was not found in the quarnix search path.\n"
-            "Perhaps you should add the directory containing `nothing.qx'\n"
-            "to the QUARNIX_PATH environment variable\n"
-            "No package 'nothing' found\n");
+  EXPECT_EQ(missing["message"].text, not_found("nothing"));
   const JsonValue& old = document["errors"][1];
   EXPECT_EQ(old["kind"].text, "version_mismatch");
   EXPECT_EQ(old["constraint"]["operator"].text, ">");
@@ -188,8 +189,9 @@ TEST(JsonErrors, RequestedPackageNotFoundOrTooOld) {
 TEST(JsonErrors, RequirementNotFoundPublicOrPrivate) {
   Collection packages;
   packages.add("one/top.qx", package("top", "1.0", "Requires: mid\nLibs: -ltop\n"));
-  packages.add("one/mid.qx", package("mid", "1.0", "Requires: gone >= 2\nRequires.private: lost\n"
-                                                   "Libs: -lmid\n"));
+  packages.add("one/mid.qx", package("mid", "1.0",
+                                     "Requires: gone >= 2\nRequires.private: lost\n"
+                                     "Libs: -lmid\n"));
   JsonValue document = packages.json({"top"}, {}, 1);
   ASSERT_EQ(document["errors"].items.size(), 2u);
   const JsonValue& gone = document["errors"][0];
@@ -201,10 +203,7 @@ TEST(JsonErrors, RequirementNotFoundPublicOrPrivate) {
   EXPECT_EQ(gone["field"].text, "Requires");
   EXPECT_EQ(texts(gone["fails"]), (Strings{"shared_cflags", "shared_libs", "static"}));
   EXPECT_EQ(gone["message"].text,
-            "Package gone was not found in the quarnix search path.\n"
-            "Perhaps you should add the directory containing `gone.qx'\n"
-            "to the QUARNIX_PATH environment variable\n"
-            "Package 'gone', required by 'mid', not found\n");
+            not_in_search_path("gone") + "Package 'gone', required by 'mid', not found\n");
   const JsonValue& lost = document["errors"][1];
   EXPECT_EQ(lost["field"].text, "Requires.private");
   EXPECT_EQ(texts(lost["fails"]), (Strings{"shared_cflags", "static"}));
@@ -223,7 +222,7 @@ TEST(JsonErrors, FileThatCannotBeOpened) {
   Collection packages;
   packages.add("one/top.qx", package("top", "1.0", "Requires: ./nowhere/x.qx\n"));
   JsonValue error_document = packages.json({"top"}, {}, 1);
-    const JsonValue& error = only_error(error_document);
+  const JsonValue& error = only_error(error_document);
   EXPECT_EQ(error["kind"].text, "unreadable_file");
   EXPECT_EQ(error["package"].text, "./nowhere/x.qx");
   EXPECT_EQ(error["message"].text,
@@ -289,7 +288,7 @@ TEST(JsonErrors, RequirementVersionAndConflict) {
   packages.add("one/top.qx", package("top", "1.0", "Requires: low >= 2\n"));
   packages.add("one/low.qx", package("low", "1.5", "URL: https://low.example/\n"));
   JsonValue version_document = packages.json({"top"}, {}, 1);
-    const JsonValue& version = only_error(version_document);
+  const JsonValue& version = only_error(version_document);
   EXPECT_EQ(version["kind"].text, "version_mismatch");
   EXPECT_EQ(version["package"].text, "low");
   EXPECT_EQ(texts(version["chain"]), (Strings{"top"}));
@@ -302,7 +301,7 @@ TEST(JsonErrors, RequirementVersionAndConflict) {
   packages.add("one/top.qx", package("top", "1.0", "Requires: mid\n"));
   packages.add("one/mid.qx", package("mid", "1.0", "Requires: low\nConflicts: low < 2\n"));
   JsonValue conflict_document = packages.json({"top"}, {}, 1);
-    const JsonValue& conflict = only_error(conflict_document);
+  const JsonValue& conflict = only_error(conflict_document);
   EXPECT_EQ(conflict["kind"].text, "conflict");
   EXPECT_EQ(conflict["package"].text, "mid");
   EXPECT_EQ(texts(conflict["chain"]), (Strings{"top"}));
@@ -379,16 +378,15 @@ TEST(JsonPackages, UninstalledVariantAndShadowedFiles) {
     EXPECT_TRUE(b["shadows"].items.empty());
     EXPECT_EQ(arguments(document["shared"]["libs"]), (Strings{"-lb-build"}));
   }
-  JsonValue document =
-      packages.json({"b", "a"}, {"QUARNIX_DISABLE_UNINSTALLED=1"});
+  JsonValue document = packages.json({"b", "a"}, {"QUARNIX_DISABLE_UNINSTALLED=1"});
   EXPECT_EQ(document["query"][0]["package"].text, "b");
   EXPECT_FALSE(document["packages"][1]["uninstalled"].boolean);
 }
 
 TEST(JsonPackages, BytesThatAreNotUtf8) {
   Collection packages;
-  packages.add("one/caf\xe9.qx", package("caf\xe9", "1.0",
-                                         "dir=/opt/caf\xe9\nCflags: -I${dir} -DX=\xc3\xa9\n"));
+  packages.add("one/caf\xe9.qx",
+               package("caf\xe9", "1.0", "dir=/opt/caf\xe9\nCflags: -I${dir} -DX=\xc3\xa9\n"));
   RunResult result = packages.run({"--json", "caf\xe9"});
   EXPECT_EQ(result.status, 0);
   // The byte is written as a lone low surrogate; the document stays UTF-8.
@@ -403,11 +401,10 @@ TEST(JsonPackages, BytesThatAreNotUtf8) {
 
 TEST(JsonFlags, ArgumentsSysrootAndDroppedDirectories) {
   Collection packages;
-  packages.add("one/a.qx",
-               package("a", "1.0",
-                       "Cflags: -I/usr/include -I\"/my dir\" -idirafter /after\n"
-                       "Libs: -L/usr/lib -L/opt/a/lib -framework 'Core Kit' -la\n"
-                       "Libs.private: -L/lib -lm\n"));
+  packages.add("one/a.qx", package("a", "1.0",
+                                   "Cflags: -I/usr/include -I\"/my dir\" -idirafter /after\n"
+                                   "Libs: -L/usr/lib -L/opt/a/lib -framework 'Core Kit' -la\n"
+                                   "Libs.private: -L/lib -lm\n"));
   JsonValue document = packages.json({"a"}, {"QUARNIX_SYSROOT_DIR=/s r"});
   // The arguments as the compiler gets them; the sysroot is put in front of
   // directories as given (the classic output does not escape it either).

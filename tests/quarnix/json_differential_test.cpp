@@ -34,9 +34,12 @@ struct ClassicView {
 };
 
 constexpr ClassicView views[] = {
-    {"cflags", "--cflags"},         {"cflags_I", "--cflags-only-I"},
-    {"cflags_other", "--cflags-only-other"}, {"libs", "--libs"},
-    {"libs_L", "--libs-only-L"},    {"libs_l", "--libs-only-l"},
+    {"cflags", "--cflags"},
+    {"cflags_I", "--cflags-only-I"},
+    {"cflags_other", "--cflags-only-other"},
+    {"libs", "--libs"},
+    {"libs_L", "--libs-only-L"},
+    {"libs_l", "--libs-only-l"},
     {"libs_other", "--libs-only-other"},
 };
 
@@ -124,7 +127,8 @@ void expect_as_classic(const Query& query, bool with_debug = false) {
   RunResult exists = run(query, {"--exists"});
   EXPECT_EQ(json.status, exists.status);
   EXPECT_EQ(document["found"].boolean, exists.status == 0);
-  EXPECT_EQ(exists_messages(document, "shared_cflags"), run(query, {"--print-errors", "--exists"}).err);
+  EXPECT_EQ(exists_messages(document, "shared_cflags"),
+            run(query, {"--print-errors", "--exists"}).err);
 
   RunResult json_static = run(query, {"--json", "--static"});
   RunResult exists_static = run(query, {"--exists", "--static"});
@@ -149,7 +153,8 @@ std::vector<std::string> package_names(const std::string& dir) {
   if (DIR* listing = opendir(dir.c_str())) {
     while (dirent* entry = readdir(listing)) {
       std::string name = entry->d_name;
-      if (name.size() > 3 && name.ends_with(".qx")) names.push_back(name.substr(0, name.size() - 3));
+      if (name.size() > 3 && name.ends_with(".qx"))
+        names.push_back(name.substr(0, name.size() - 3));
     }
     closedir(listing);
   }
@@ -167,8 +172,8 @@ TEST(JsonAsClassic, EveryExamplePackage) {
   }
   expect_as_classic({{}, names, search_path_env(examples), dir.path()});
   expect_as_classic({{}, {"imagekit >= 5", "zlite"}, search_path_env(examples), dir.path()});
-  expect_as_classic({{}, {"thumbnailer"}, search_path_env(examples, {"QUARNIX_SYSROOT_DIR=/sr"}),
-                     dir.path()});
+  expect_as_classic(
+      {{}, {"thumbnailer"}, search_path_env(examples, {"QUARNIX_SYSROOT_DIR=/sr"}), dir.path()});
 }
 
 // The real package files, a slice of them per case, each package requested
@@ -218,7 +223,9 @@ class Generator {
 
   bool chance(int percent) { return pick(100) < static_cast<std::size_t>(percent); }
   bool fault(int percent) { return faulty_ && chance(percent); }
-  std::size_t pick(std::size_t bound) { return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random_); }
+  std::size_t pick(std::size_t bound) {
+    return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random_);
+  }
   template <typename T>
   const T& one_of(const std::vector<T>& choices) {
     return choices[pick(choices.size())];
@@ -282,7 +289,8 @@ std::string package_text(Generator& random, const std::string& name, std::size_t
   if (random.fault(3)) private_list += ", ${undefined}";
   if (!private_list.empty()) text += "Requires.private: " + private_list + "\n";
   if (random.chance(8)) {
-    text += "Conflicts: " + name_of(random.pick(size)) + (random.fault(50) ? " >= 2" : " > 5") + "\n";
+    text +=
+        "Conflicts: " + name_of(random.pick(size)) + (random.fault(50) ? " >= 2" : " > 5") + "\n";
   }
   return text + flags_of(random, name);
 }
@@ -304,7 +312,8 @@ TEST_P(RandomCollections, AnswerAsTheClassicOptions) {
     std::string where = random.chance(50) ? "one/" : "two/";
     dir.write(where + name + ".qx", package_text(random, name, size, use_global));
     // A later file of the same name, shadowed.
-    if (random.chance(15)) dir.write("two/" + name + ".qx", package_text(random, name, size, false));
+    if (random.chance(15))
+      dir.write("two/" + name + ".qx", package_text(random, name, size, false));
     if (random.chance(15)) {
       dir.write("one/" + name + "-uninstalled.qx", package_text(random, name, size, use_global));
     }

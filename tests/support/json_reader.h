@@ -18,8 +18,8 @@ class JsonValue {
   Type type = Type::null;
   bool boolean = false;
   double number = 0;
-  std::string text;                                         // a string's bytes
-  std::vector<JsonValue> items;                             // an array's
+  std::string text;                                        // a string's bytes
+  std::vector<JsonValue> items;                            // an array's
   std::vector<std::pair<std::string, JsonValue>> members;  // an object's, in order
 
   bool is_null() const { return type == Type::null; }
