@@ -114,24 +114,36 @@ function(_quarnix_settle_environment assignments_var values_var)
 endfunction()
 
 # Runs the tool with the arguments (for the target in a cross build, see
-# QuarnixCrossBuild.cmake), with the search path settled. Sets <out>_status
-# (the exit status, or the reason it could not run), <out>_output (standard
-# output without its line end) and <out>_errors (standard error).
-function(_quarnix_run out)
+# QuarnixCrossBuild.cmake), with the search path settled, its standard output
+# into <output_file> when that is not empty. Sets <out>_status (the exit
+# status, or the reason it could not run), <out>_output (standard output
+# without its line end, unless it went to the file) and <out>_errors
+# (standard error).
+function(_quarnix_run_into out output_file)
   _quarnix_settle_environment(assignments values)
   _quarnix_cross_command(launcher target_args)
   if(assignments)
     # env(1), since CMake cannot give a child a variable set to the empty text.
     set(launcher env ${assignments} ${launcher})
   endif()
+  set(output_options OUTPUT_VARIABLE output OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(output_file)
+    set(output_options OUTPUT_FILE "${output_file}")
+  endif()
   execute_process(COMMAND ${launcher} "${Quarnix_EXECUTABLE}" ${target_args} ${ARGN}
                   RESULT_VARIABLE status
-                  OUTPUT_VARIABLE output
                   ERROR_VARIABLE errors
-                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+                  ${output_options})
   set(${out}_status "${status}" PARENT_SCOPE)
   set(${out}_output "${output}" PARENT_SCOPE)
   set(${out}_errors "${errors}" PARENT_SCOPE)
+endfunction()
+
+function(_quarnix_run out)
+  _quarnix_run_into(run "" ${ARGN})
+  set(${out}_status "${run_status}" PARENT_SCOPE)
+  set(${out}_output "${run_output}" PARENT_SCOPE)
+  set(${out}_errors "${run_errors}" PARENT_SCOPE)
 endfunction()
 
 # The tool's flags for one option as a list: the words of its output, which
@@ -244,10 +256,13 @@ function(_quarnix_raw_bytes var)
 endfunction()
 
 # The strings of a JSON array as string(JSON GET) gives it, or the <member>
-# of each of its objects, appended to the list <out_var>. An empty string
-# adds nothing, as it adds no word to the classic output. The array's
-# ';', '[' and ']' stand in for themselves as control bytes (which JSON
-# text never holds) while the list of matches is walked.
+# of each of its objects, as a list in <out_var>. An empty string adds
+# nothing, as it adds no word to the classic output; a ';' stays in its
+# element, escaped, as in the list of the classic output's words
+# (separate_arguments). The array's ';', '[' and ']'
+# stand in for themselves as control bytes (which JSON text never holds)
+# while the list of matches is worked on. Strings with escapes are decoded
+# one by one, the others all at once.
 function(_quarnix_json_strings out_var array member)
   string(ASCII 1 semicolon)
   string(ASCII 2 open)
@@ -255,45 +270,44 @@ function(_quarnix_json_strings out_var array member)
   string(REPLACE ";" "${semicolon}" array "${array}")
   string(REPLACE "[" "${open}" array "${array}")
   string(REPLACE "]" "${close}" array "${array}")
-  set(literal [=["([^"\\]|\\.)*"]=])
+  set(before "")
   if(NOT member STREQUAL "")
-    string(REGEX MATCHALL "\"${member}\"[ \t\r\n]*:[ \t\r\n]*${literal}" found "${array}")
-  else()
-    string(REGEX MATCHALL "${literal}" found "${array}")
+    set(before "\"${member}\"[ \t\r\n]*:[ \t\r\n]*")
   endif()
-  set(strings "${${out_var}}")
-  foreach(text IN LISTS found)
-    string(REGEX REPLACE "^\"${member}\"[ \t\r\n]*:[ \t\r\n]*" "" text "${text}")
-    string(REPLACE "${semicolon}" ";" text "${text}")
-    string(REPLACE "${open}" "[" text "${text}")
-    string(REPLACE "${close}" "]" text "${text}")
-    if(text MATCHES "\\\\")
-      string(JSON text GET "[${text}]" 0)
-    else()
-      string(REGEX REPLACE "^\"(.*)\"$" "\\1" text "${text}")
-    endif()
-    _quarnix_raw_bytes(text)
-    if(NOT text STREQUAL "")
-      list(APPEND strings "${text}")
-    endif()
-  endforeach()
+  set(literal [=["(([^"\\]|\\.)*)"]=])
+  string(REGEX MATCHALL "${before}${literal}" strings "${array}")
+  if(array MATCHES "\\\\")
+    _quarnix_decode_strings(strings "${before}" ${strings})
+  else()
+    string(REGEX REPLACE "${before}${literal}" "\\1" strings "${strings}")
+  endif()
+  list(REMOVE_ITEM strings "")
+  string(REPLACE "${semicolon}" "\\;" strings "${strings}")
+  string(REPLACE "${open}" "[" strings "${strings}")
+  string(REPLACE "${close}" "]" strings "${strings}")
   set(${out_var} "${strings}" PARENT_SCOPE)
 endfunction()
 
-# The document of a --json run without its last member, packages, the
-# largest by far, which the results do not need; the whole document when it
-# cannot be cut there.
-function(_quarnix_document_head out_var document)
-  string(FIND "${document}" "\n  \"packages\":" at REVERSE)
-  if(NOT at EQUAL -1)
-    string(SUBSTRING "${document}" 0 ${at} head)
-    string(REGEX REPLACE ",$" "\n}" head "${head}")
-    string(JSON ignored ERROR_VARIABLE bad TYPE "${head}")
-    if(NOT bad)
-      set(document "${head}")
-    endif()
-  endif()
-  set(${out_var} "${document}" PARENT_SCOPE)
+# The JSON string literals given, each after the text matched by the regular
+# expression <before>, decoded, as a list with the stand-ins of
+# _quarnix_json_strings kept.
+function(_quarnix_decode_strings out_var before)
+  string(ASCII 1 semicolon)
+  string(ASCII 2 open)
+  string(ASCII 3 close)
+  set(strings "")
+  foreach(text IN LISTS ARGN)
+    string(REGEX REPLACE "^${before}" "" text "${text}")
+    string(REPLACE "${semicolon}" ";" text "${text}")
+    string(REPLACE "${open}" "[" text "${text}")
+    string(REPLACE "${close}" "]" text "${text}")
+    string(JSON text GET "[${text}]" 0)
+    string(REPLACE ";" "${semicolon}" text "${text}")
+    string(REPLACE "[" "${open}" text "${text}")
+    string(REPLACE "]" "${close}" text "${text}")
+    list(APPEND strings "${text}")
+  endforeach()
+  set(${out_var} "${strings}" PARENT_SCOPE)
 endfunction()
 
 # The indexes of a JSON array, as a list (empty for an empty array).
@@ -318,7 +332,8 @@ function(_quarnix_document_errors out_var document scope)
   foreach(index IN LISTS indexes)
     string(JSON fails GET "${errors}" ${index} fails)
     if(fails MATCHES "\"${scope}\"")
-      string(JSON message GET "${errors}" ${index} message)
+      # From the document's own text, which keeps every byte.
+      string(JSON message GET "${document}" errors ${index} message)
       _quarnix_raw_bytes(message)
       string(APPEND text "${message}")
     endif()
@@ -326,32 +341,115 @@ function(_quarnix_document_errors out_var document scope)
   set(${out_var} "${text}" PARENT_SCOPE)
 endfunction()
 
+# The strings of the array at <path> in the document, or the <member> of each
+# of its objects, read one at a time from the document's own text: CMake
+# writes a text it has read again with U+FFFD for the escape of a byte that
+# is not UTF-8, which reading the document itself keeps. As a list in the
+# form of _quarnix_json_strings.
+function(_quarnix_exact_strings out_var document member)
+  set(strings "")
+  string(JSON type TYPE "${document}" ${ARGN})
+  if(NOT type STREQUAL "ARRAY")
+    set(${out_var} "" PARENT_SCOPE)
+    return()
+  endif()
+  string(JSON array GET "${document}" ${ARGN})
+  _quarnix_json_indexes(indexes "${array}")
+  foreach(index IN LISTS indexes)
+    string(JSON text GET "${document}" ${ARGN} ${index} ${member})
+    _quarnix_raw_bytes(text)
+    string(REPLACE ";" "\\;" text "${text}")
+    if(NOT text STREQUAL "")
+      list(APPEND strings "${text}")
+    endif()
+  endforeach()
+  set(${out_var} "${strings}" PARENT_SCOPE)
+endfunction()
+
+# The text of the member <name> of an object in a document of the tool,
+# cut from its lines: the tool writes each member of an object on a line of
+# its own, indented by <indent>, and no string holds a line end. Empty when
+# the member is not there.
+function(_quarnix_member_text out_var text indent name)
+  set(value "")
+  set(start_text "\n${indent}\"${name}\": ")
+  string(FIND "${text}" "${start_text}" start)
+  if(NOT start EQUAL -1)
+    string(LENGTH "${start_text}" skip)
+    math(EXPR start "${start} + ${skip}")
+    string(SUBSTRING "${text}" ${start} -1 value)
+    # It ends before the next member, or before the end of its object.
+    string(FIND "${value}" ",\n${indent}\"" end)
+    if(end EQUAL -1)
+      string(SUBSTRING "${indent}" 2 -1 outer)
+      string(FIND "${value}" "\n${outer}}" end)
+    endif()
+    string(SUBSTRING "${value}" 0 ${end} value)
+  endif()
+  set(${out_var} "${value}" PARENT_SCOPE)
+endfunction()
+
+# The results of a document whose layout is not the tool's own: every string
+# read through CMake's JSON reader from the document itself.
+function(_quarnix_document_results prefix files_var document mode)
+  foreach(result IN LISTS _QUARNIX_RESULTS)
+    if(result STREQUAL "VERSION")
+      string(JSON ${result} GET "${document}" query 0 version_found)
+      _quarnix_raw_bytes(${result})
+    else()
+      _quarnix_exact_strings(${result} "${document}" arg ${mode} ${_QUARNIX_VIEW_${result}})
+    endif()
+    set(${result} "${${result}}" PARENT_SCOPE)
+  endforeach()
+  _quarnix_exact_strings(files "${document}" "" files)
+  set(${files_var} "${files}" PARENT_SCOPE)
+endfunction()
+
+# The results of a document in the tool's own layout, from the texts of its
+# members: no reading of the whole document.
+function(_quarnix_cut_results prefix files_var document mode)
+  _quarnix_member_text(query "${document}" "  " query)
+  _quarnix_member_text(views "${document}" "  " ${mode})
+  _quarnix_member_text(files "${document}" "  " files)
+  string(JSON VERSION GET "${query}" 0 version_found)
+  foreach(result IN LISTS _QUARNIX_RESULTS)
+    if(NOT result STREQUAL "VERSION")
+      _quarnix_member_text(view "${views}" "    " ${_QUARNIX_VIEW_${result}})
+      _quarnix_json_strings(${result} "${view}" arg)
+    endif()
+    set(${result} "${${result}}" PARENT_SCOPE)
+  endforeach()
+  _quarnix_json_strings(files "${files}" "")
+  set(${files_var} "${files}" PARENT_SCOPE)
+endfunction()
+
 # Stores every result of the document in the cache as
 # _QUARNIX_<prefix>_<result>, and the package files it read in <files_var>.
 function(_quarnix_store_document prefix files_var document static)
-  _quarnix_document_head(head "${document}")
   set(mode shared)
   if(static)
     set(mode static)
   endif()
-  string(JSON views GET "${head}" ${mode})
-  string(JSON query GET "${head}" query)
-  string(JSON VERSION GET "${query}" 0 version_found)
-  _quarnix_raw_bytes(VERSION)
+  _quarnix_member_text(views "${document}" "  " ${mode})
+  _quarnix_member_text(query "${document}" "  " query)
+  if(views MATCHES "^{\n" AND query MATCHES "^\\[\n")
+    _quarnix_cut_results(${prefix} files "${document}" ${mode})
+    # Only a document with a byte that is not UTF-8 has its escape.
+    string(FIND "${document}" "\\udc" escaped)
+    if(NOT escaped EQUAL -1)
+      foreach(result IN LISTS _QUARNIX_RESULTS ITEMS files)
+        _quarnix_raw_bytes(${result})
+      endforeach()
+    endif()
+  else()
+    _quarnix_document_results(${prefix} files "${document}" ${mode})
+  endif()
   foreach(result IN LISTS _QUARNIX_RESULTS)
-    if(NOT result STREQUAL "VERSION")
-      string(JSON view GET "${views}" ${_QUARNIX_VIEW_${result}})
-      set(${result} "")
-      _quarnix_json_strings(${result} "${view}" arg)
-      if(DEFINED _QUARNIX_PREFIX_${result})
-        list(TRANSFORM ${result} REPLACE "^${_QUARNIX_PREFIX_${result}}" "")
-      endif()
+    if(DEFINED _QUARNIX_PREFIX_${result})
+      list(TRANSFORM ${result} REPLACE "^${_QUARNIX_PREFIX_${result}}" "")
     endif()
     set(_QUARNIX_${prefix}_${result} "${${result}}" CACHE INTERNAL "")
   endforeach()
-  string(JSON files_array GET "${head}" files)
-  set(files "")
-  _quarnix_json_strings(files "${files_array}" "")
   set(${files_var} "${files}" PARENT_SCOPE)
 endfunction()
 
@@ -367,8 +465,15 @@ endfunction()
 # to the tool's message, and stores nothing. options and modules are lists.
 function(_quarnix_query prefix found_var errors_var files_var options modules)
   set(${files_var} "" PARENT_SCOPE)
-  _quarnix_run(run --json ${options} ${modules})
+  # The answer goes straight to its file: reading a file costs CMake less
+  # than taking a long output.
+  _quarnix_document_path(path ${prefix})
+  get_filename_component(directory "${path}" DIRECTORY)
+  file(MAKE_DIRECTORY "${directory}")
+  _quarnix_run_into(run "${path}" --json ${options} ${modules})
+  file(READ "${path}" run_output)
   if(NOT run_output MATCHES "^{")
+    file(REMOVE "${path}")
     if(run_errors MATCHES "--json")
       _quarnix_query_separately(${prefix} found errors "${options}" "${modules}")
       set(${found_var} ${found} PARENT_SCOPE)
@@ -389,8 +494,6 @@ function(_quarnix_query prefix found_var errors_var files_var options modules)
       set(static TRUE)
     endif()
     _quarnix_store_document(${prefix} files "${run_output}" ${static})
-    _quarnix_document_path(path ${prefix})
-    file(WRITE "${path}" "${run_output}")
     set(${found_var} TRUE PARENT_SCOPE)
     set(${files_var} "${files}" PARENT_SCOPE)
     return()
@@ -617,13 +720,17 @@ endfunction()
 # is FALSE when the query does not name it.
 function(_quarnix_document_variable out_var known_var document module variable)
   set(${known_var} FALSE PARENT_SCOPE)
-  string(JSON query GET "${document}" query)
+  string(JSON query ERROR_VARIABLE unreadable GET "${document}" query)
+  if(unreadable)
+    return()
+  endif()
   _quarnix_json_indexes(indexes "${query}")
   set(key "")
   foreach(index IN LISTS indexes)
-    string(JSON name GET "${query}" ${index} name)
+    string(JSON name GET "${document}" query ${index} name)
+    _quarnix_raw_bytes(name)
     if(name STREQUAL module)
-      string(JSON key GET "${query}" ${index} package)
+      string(JSON key GET "${document}" query ${index} package)
       break()
     endif()
   endforeach()
@@ -634,12 +741,15 @@ function(_quarnix_document_variable out_var known_var document module variable)
   string(JSON value ERROR_VARIABLE missing GET "${document}" global_variables "${variable}")
   if(missing)
     set(value "")
+    # From the document's own text, which keeps every byte; the requested
+    # package comes first unless a package before it requires it.
     string(JSON packages GET "${document}" packages)
     _quarnix_json_indexes(indexes "${packages}")
     foreach(index IN LISTS indexes)
-      string(JSON package_key GET "${packages}" ${index} key)
+      string(JSON package_key GET "${document}" packages ${index} key)
       if(package_key STREQUAL key)
-        string(JSON value ERROR_VARIABLE missing GET "${packages}" ${index} variables "${variable}")
+        string(JSON value ERROR_VARIABLE missing GET "${document}" packages ${index} variables
+               "${variable}")
         if(missing)
           set(value "")
         endif()

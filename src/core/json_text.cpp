@@ -58,12 +58,23 @@ void append_ascii(std::string& out, char c) {
   }
 }
 
+// Whether the byte stands for itself inside a JSON string: printable ASCII
+// but the quote and the backslash.
+bool passes(unsigned char byte) {
+  return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+}
+
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view text, InvalidByteForm form) {
   out += '"';
   std::size_t i = 0;
   while (i < text.size()) {
+    std::size_t run = i;
+    while (run < text.size() && passes(static_cast<unsigned char>(text[run]))) ++run;
+    out.append(text.data() + i, run - i);
+    i = run;
+    if (i == text.size()) break;
     unsigned char byte = static_cast<unsigned char>(text[i]);
     if (byte < 0x80) {
       append_ascii(out, text[i]);

@@ -324,17 +324,17 @@ std::string json_document(const JsonAnswer& answer) {
   json.begin_array();
   for (const JsonAnswer::Error& error : answer.errors) write_error(json, error);
   json.end_array();
-  FlagLists lists(answer.result);
-  json.key("shared");
-  write_link_mode(json, answer, lists, false, shared_cflags_scope, shared_libs_scope);
-  json.key("static");
-  write_link_mode(json, answer, lists, true, static_scope, static_scope);
   json.key("global_variables");
   write_variables(json, &global_variables());
   json.key("search_path");
   write_files(json, search_dirs());
   json.key("files");
   write_files(json, answer.files);
+  FlagLists lists(answer.result);
+  json.key("shared");
+  write_link_mode(json, answer, lists, false, shared_cflags_scope, shared_libs_scope);
+  json.key("static");
+  write_link_mode(json, answer, lists, true, static_scope, static_scope);
   // The largest member last, so that a reader that needs only the others
   // can stop before it.
   json.key("packages");

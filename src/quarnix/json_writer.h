@@ -15,6 +15,9 @@ class JsonWriter {
  public:
   enum class Layout { lines, one_line };
 
+  // Room for a document of a few dozen packages from the start.
+  JsonWriter() { out_.reserve(64 * 1024); }
+
   void begin_object(Layout layout = Layout::lines);
   void end_object();
   void begin_array(Layout layout = Layout::lines);

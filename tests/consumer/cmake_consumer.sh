@@ -196,3 +196,29 @@ for name in TINY_VERSION TINY_CFLAGS TINY_INCLUDE_DIRS TINY_LDFLAGS TINY_LIBRARI
   expect_eq "$name from a tool without --json" "$(result "$counted" "$name")" \
     "$(result "$scratch/older" "$name")"
 done
+
+# Flags and a variable the shell and CMake's lists make much of (blanks,
+# quotes, backslashes, ';', '[', ']', bytes that are not UTF-8, a flag of two
+# words, an empty word) give the same results from --json as from one
+# question per run.
+odd=$scratch/odd
+mkdir "$odd"
+printf '%s\n' 'odd_value=a;b [c] \\d' 'Name: odd' 'Version: 1.0' 'Description: odd flags' \
+  "Cflags: -I'/with space' \"-DQ=\\\"q\\\"\" -DS=a\\;b -DB=[x] -DU="$'\xe9\xc3\xa9'" -idirafter /after" \
+  "Libs: -L/l\\ dir -lodd -framework 'Core Kit' -framework '' -Wl,-rpath,/r\\\\s" \
+  'Libs.private: -lodd_extra' >"$odd/odd.qx"
+# The same document on one line, in a layout the module cannot cut: it
+# reads every string through CMake's JSON reader instead.
+one_line=$scratch/one-line-quarnix
+printf '#!/bin/sh\n"%s" "$@" >"%s.out"\nstatus=$?\ntr -d "\\n" <"%s.out"\nexit $status\n' \
+  "$prefix/bin/quarnix" "$scratch/one-line" "$scratch/one-line" >"$one_line"
+chmod +x "$one_line"
+for tool in "$prefix/bin/quarnix" "$older" "$one_line"; do
+  dir=$scratch/odd-$(basename "$tool")
+  QUARNIX_PATH=$odd configure "$dir" -DQuarnix_EXECUTABLE="$tool" -DODD_MODULE=odd >/dev/null
+done
+expect_eq "ODD_FOUND" TRUE "$(result "$scratch/odd-quarnix" ODD_FOUND)"
+odd_results() { grep -a '^odd_\|^ODD_' "$scratch/odd-$1/results.txt"; }
+expect_eq "the results of odd flags from --json" "$(odd_results older-quarnix)" "$(odd_results quarnix)"
+expect_eq "the results of odd flags from a document on one line" "$(odd_results older-quarnix)" \
+  "$(odd_results one-line-quarnix)"

@@ -81,8 +81,8 @@ TEST(JsonDocument, MembersInOrder) {
   packages.add("one/a.qx", package("a", "1.0", "Requires: b\nCflags: -I/opt/a\nLibs: -la\n"));
   packages.add("two/b.qx", package("b", "2.0", "URL: https://b.example/\n"));
   JsonValue document = packages.json({"a >= 1"});
-  EXPECT_EQ(document.keys(), (Strings{"quarnix", "query", "found", "errors", "shared", "static",
-                                      "global_variables", "search_path", "files", "packages"}));
+  EXPECT_EQ(document.keys(), (Strings{"quarnix", "query", "found", "errors", "global_variables",
+                                      "search_path", "files", "shared", "static", "packages"}));
   EXPECT_EQ(document["quarnix"].text, "0.28");
   const JsonValue& request = document["query"][0];
   EXPECT_EQ(request.keys(), (Strings{"name", "operator", "version", "package", "version_found"}));
