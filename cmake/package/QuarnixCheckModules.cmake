@@ -255,8 +255,8 @@ function(_quarnix_raw_bytes var)
   set(${var} "${value}" PARENT_SCOPE)
 endfunction()
 
-# The strings of a JSON array as string(JSON GET) gives it, or the <member>
-# of each of its objects, as a list in <out_var>. An empty string adds
+# The strings of a JSON array's text (nothing for null), or the <member> of
+# each of its objects, as a list in <out_var>. An empty string adds
 # nothing, as it adds no word to the classic output; a ';' stays in its
 # element, escaped, as in the list of the classic output's words
 # (separate_arguments). The array's ';', '[' and ']'
@@ -264,12 +264,25 @@ endfunction()
 # while the list of matches is worked on. Strings with escapes are decoded
 # one by one, the others all at once.
 function(_quarnix_json_strings out_var array member)
-  string(ASCII 1 semicolon)
-  string(ASCII 2 open)
-  string(ASCII 3 close)
-  string(REPLACE ";" "${semicolon}" array "${array}")
-  string(REPLACE "[" "${open}" array "${array}")
-  string(REPLACE "]" "${close}" array "${array}")
+  if(NOT array MATCHES "^\\[")
+    set(${out_var} "" PARENT_SCOPE)
+    return()
+  endif()
+  # Inside the brackets, most arrays hold none of the three: then nothing
+  # stands in.
+  string(LENGTH "${array}" length)
+  math(EXPR length "${length} - 2")
+  string(SUBSTRING "${array}" 1 ${length} array)
+  set(stand_ins FALSE)
+  if(array MATCHES "[];[]")
+    set(stand_ins TRUE)
+    string(ASCII 1 semicolon)
+    string(ASCII 2 open)
+    string(ASCII 3 close)
+    string(REPLACE ";" "${semicolon}" array "${array}")
+    string(REPLACE "[" "${open}" array "${array}")
+    string(REPLACE "]" "${close}" array "${array}")
+  endif()
   set(before "")
   if(NOT member STREQUAL "")
     set(before "\"${member}\"[ \t\r\n]*:[ \t\r\n]*")
@@ -282,9 +295,11 @@ function(_quarnix_json_strings out_var array member)
     string(REGEX REPLACE "${before}${literal}" "\\1" strings "${strings}")
   endif()
   list(REMOVE_ITEM strings "")
-  string(REPLACE "${semicolon}" "\\;" strings "${strings}")
-  string(REPLACE "${open}" "[" strings "${strings}")
-  string(REPLACE "${close}" "]" strings "${strings}")
+  if(stand_ins)
+    string(REPLACE "${semicolon}" "\\;" strings "${strings}")
+    string(REPLACE "${open}" "[" strings "${strings}")
+    string(REPLACE "${close}" "]" strings "${strings}")
+  endif()
   set(${out_var} "${strings}" PARENT_SCOPE)
 endfunction()
 
