@@ -2,19 +2,37 @@
 """Writes the benchmark scenarios into a scratch directory.
 
 Each scenario is a set of search directories with package files, the
-quarnix arguments of one query, and what the "limit" program has to read for
-the same answer: the directories it lists and the package files it reads.
-The scenarios are listed in DIR/scenarios.tsv, one per line, with the
-tab-separated fields
+quarnix arguments of one query, what the "limit" program has to read for
+the same answer (the directories it lists and the package files it reads),
+and the goals the table checks. The scenarios are listed in
+DIR/scenarios.tsv, one per line, with the tab-separated fields
 
     id  label  QUARNIX_PATH  quarnix-arguments  limit-kind  limit-arguments
+    twin-arguments  time-goal  memory-goal  guard
 
-where limit-kind is "limit" (bench/limit.c) or "goption" (the minimal
-program that only creates a GOption context). Arguments are separated by
-single spaces and contain none.
+An empty field is written as "-". Arguments are separated by single spaces
+and contain none.
+
+  limit-kind      "limit" (bench/limit.c), "goption" (the minimal program
+                  that only creates a GOption context) or "configure" (the
+                  limit-arguments are then the CMake project that calls
+                  quarnix_check_modules, the baseline project of one classic
+                  run per check, and the number of checks)
+  twin-arguments  a second query over the same search path, timed beside
+                  the first: the case without what the first one adds
+  time-goal       "ratio R": median at most R times the limit's;
+                  "twin R": at most R times the twin's; "ms N": at most N
+                  milliseconds; "bounded": answers, or refuses with status 1,
+                  within the guard's limits; "configure R": one tool run per
+                  check and at most R times the baseline configure
+  memory-goal     "input K": peak at most K times the bytes of the package
+                  files read, plus the start-up baseline; "mb N": below N MB
+  guard           "SECONDS MB": the time and memory a run may take at most,
+                  for queries whose cost may be unbounded
 
 Usage: generate.py DIR [--huge]
-  --huge  also write a chain of 1,000,000 packages (takes a while)
+  --huge  also write a chain of 1,000,000 packages and 1,000,000 files
+          beside a small query (takes a few minutes and some 8 GB of disk)
 """
 
 import os
@@ -22,6 +40,9 @@ import random
 import sys
 
 SEED = 20240601
+# The limits of a query that may cost without bound (a requirement cycle):
+# 20 seconds and 2 GB of address space.
+GUARD = "20 2048"
 
 
 def write(path, text):
@@ -68,9 +89,11 @@ class Manifest:
         os.makedirs(path, exist_ok=True)
         return path
 
-    def add(self, ident, label, search_path, args, limit_kind, limit_args):
-        self.rows.append("\t".join([ident, label, search_path, " ".join(args), limit_kind,
-                                    " ".join(limit_args)]))
+    def add(self, ident, label, search_path, args, limit_kind, limit_args, twin_args=(),
+            time_goal="", memory_goal="", guard=""):
+        fields = [ident, label, search_path, " ".join(args), limit_kind, " ".join(limit_args),
+                  " ".join(twin_args), time_goal, memory_goal, guard]
+        self.rows.append("\t".join(field or "-" for field in fields))
 
     def save(self):
         write(os.path.join(self.root, "scenarios.tsv"), "\n".join(self.rows) + "\n")
@@ -86,7 +109,8 @@ def chain(manifest, count):
                       cflags="-I${includedir}/p%d -DP%d" % (i, i),
                       libs="-L${libdir} -lp%d" % i, prefix="/opt/chain"))
     manifest.add("chain-%d" % count, "chain N=%s, --cflags --libs p0" % format(count, ","),
-                 d, ["--cflags", "--libs", "p0"], "limit", ["--all", d])
+                 d, ["--cflags", "--libs", "p0"], "limit", ["--all", d], time_goal="ratio 1.3",
+                 memory_goal="input 3")
 
 
 def diamond(manifest, depth):
@@ -105,7 +129,8 @@ def diamond(manifest, depth):
           package("top", "1.0", "top of the lattice", ["a_0"], ["b_0"],
                   cflags="-I${includedir}/top", libs="-L${libdir} -ltop", prefix="/opt/lattice"))
     manifest.add("diamond-%d" % depth, "diamond lattice depth %d, --cflags --libs --static top" % depth,
-                 d, ["--cflags", "--libs", "--static", "top"], "limit", ["--all", d])
+                 d, ["--cflags", "--libs", "--static", "top"], "limit", ["--all", d],
+                 time_goal="ratio 1.3", memory_goal="mb 20")
 
 
 BASE_AREAS = ["base", "log", "strings", "str_format", "hash", "city", "low_level_hash", "time",
@@ -148,18 +173,33 @@ def reachable(graph, top):
     return sorted(seen)
 
 
-def dense(manifest):
-    """An RPC framework over a base library split into ~120 small packages."""
+def write_packages(d, packages):
+    """Writes each package of a {name: package() arguments} table to d."""
+    for name, fields in packages.items():
+        write(os.path.join(d, name + ".qx"), package(name, **fields))
+
+
+def add_mutual(packages, graph, low, high):
+    """low also requires high, which requires low: a cycle of two."""
+    version = packages[high]["version"]
+    packages[low]["requires"] = list(packages[low]["requires"]) + ["%s = %s" % (high, version)]
+    graph[low] = graph[low] + [high]
+
+
+def dense_packages(prefix="", mutual=False):
+    """An RPC framework over a base library split into ~120 small packages,
+    every name starting with prefix: the {name: package() arguments} table and
+    the graph of requirements. With mutual, a package low in the base
+    library also requires one of the packages that require it."""
     rng = random.Random(SEED)
-    d = manifest.dir("dense")
-    graph = {}
+    packages, graph = {}, {}
     version = "20240116"
-    names = ["core_" + area for area in BASE_AREAS]
+    names = [prefix + "core_" + area for area in BASE_AREAS]
     # Layers: a few foundation packages, then packages that build on the
     # layers below them only, each layer requiring more.
     bounds = [12, 52, 100]
     counts = [(0, 3), (5, 8), (5, 15), (10, 30)]
-    for i, name in enumerate(names):
+    for i, (name, area) in enumerate(zip(names, BASE_AREAS)):
         layer = sum(1 for bound in bounds if i >= bound)
         pool = names[:bounds[layer - 1]] if layer > 0 else names[:i]
         count = min(len(pool), rng.randint(*counts[layer]))
@@ -167,12 +207,12 @@ def dense(manifest):
         public = picked[: max(1, count * 2 // 3)] if picked else []
         private = picked[len(public):]
         graph[name] = picked
-        write(os.path.join(d, name + ".qx"),
-              package(name, version, "Core library %s" % name,
-                      ["%s = %s" % (n, version) for n in public],
-                      ["%s = %s" % (n, version) for n in private],
-                      cflags="-I${includedir} -DCORE_CONSUME_DLL -DCORE_%s_DLL" % name[5:].upper(),
-                      libs="-L${libdir} -l%s" % name, prefix="/usr/local/core"))
+        packages[name] = dict(
+            version=version, description="Core library %s" % name,
+            requires=["%s = %s" % (n, version) for n in public],
+            requires_private=["%s = %s" % (n, version) for n in private],
+            cflags="-I${includedir} -DCORE_CONSUME_DLL -DCORE_%s_DLL" % area.upper(),
+            libs="-L${libdir} -l%s" % name, prefix="/usr/local/core")
     support = {
         "ssl": ("3.0.11", [], "-I${includedir}", "-L${libdir} -lssl -lcrypto", "-ldl -pthread"),
         "zlib": ("1.3", [], "-I${includedir}", "-L${libdir} -lz", ""),
@@ -186,30 +226,216 @@ def dense(manifest):
         "rpc-base": ("1.60.0", names[:30], "-I${includedir}", "-L${libdir} -lrpc_base", "-lm"),
     }
     for name, (ver, requires, cflags, libs, libs_private) in support.items():
-        graph[name] = requires
-        write(os.path.join(d, name + ".qx"),
-              package(name, ver, "Support library " + name, requires, [], cflags=cflags,
-                      libs=libs, libs_private=libs_private, prefix="/usr/local/" + name))
-    rpc_requires = ["rpc-base", "wire", "regex2", "ssl", "zlib", "resolver"] + rng.sample(names, 30)
-    graph["rpc"] = rpc_requires + ["microdef", "wire-lite"]
-    rpcxx_requires = ["rpc", "wire"] + rng.sample(names, 20)
-    graph["rpc++"] = rpcxx_requires + ["ssl"]
-    write(os.path.join(d, "rpc.qx"),
-          package("rpc", "1.60.0", "RPC framework core", rpc_requires, ["microdef", "wire-lite"],
-                  cflags="-I${includedir} -DRPC_DLL", libs="-L${libdir} -lrpc -laddress_sorting",
-                  libs_private="-lpthread -ldl -lm", prefix="/usr/local/rpc"))
-    write(os.path.join(d, "rpc++.qx"),
-          package("rpc++", "1.60.0", "C++ wrapper of the RPC framework",
-                  rpcxx_requires, ["ssl"],
-                  cflags="-I${includedir} -DRPCXX_DLL", libs="-L${libdir} -lrpc++",
-                  libs_private="-lstdc++", prefix="/usr/local/rpc"))
+        graph[prefix + name] = requires
+        packages[prefix + name] = dict(
+            version=ver, description="Support library " + prefix + name, requires=requires,
+            cflags=cflags, libs=libs, libs_private=libs_private, prefix="/usr/local/" + name)
+    rpc, rpcxx = prefix + "rpc", prefix + "rpc++"
+    rpc_requires = [prefix + n for n in ("rpc-base", "wire", "regex2", "ssl", "zlib", "resolver")]
+    rpc_requires += rng.sample(names, 30)
+    rpc_private = [prefix + "microdef", prefix + "wire-lite"]
+    rpcxx_requires = [rpc, prefix + "wire"] + rng.sample(names, 20)
+    graph[rpc] = rpc_requires + rpc_private
+    graph[rpcxx] = rpcxx_requires + [prefix + "ssl"]
+    packages[rpc] = dict(
+        version="1.60.0", description="RPC framework core", requires=rpc_requires,
+        requires_private=rpc_private, cflags="-I${includedir} -DRPC_DLL",
+        libs="-L${libdir} -lrpc -laddress_sorting", libs_private="-lpthread -ldl -lm",
+        prefix="/usr/local/rpc")
+    packages[rpcxx] = dict(
+        version="1.60.0", description="C++ wrapper of the RPC framework",
+        requires=rpcxx_requires, requires_private=[prefix + "ssl"],
+        cflags="-I${includedir} -DRPCXX_DLL", libs="-L${libdir} -lrpc++",
+        libs_private="-lstdc++", prefix="/usr/local/rpc")
+    if mutual:
+        # The first package of the second layer that the framework needs and
+        # that requires a package publicly: that package requires it back.
+        closure = set(reachable(graph, rpcxx))
+        high = next(n for n in names[bounds[0]:bounds[1]]
+                    if n in closure and packages[n]["requires"])
+        low = packages[high]["requires"][0].split()[0]
+        add_mutual(packages, graph, low, high)
+    return packages, graph
+
+
+def dense(manifest):
+    d = manifest.dir("dense")
+    packages, graph = dense_packages()
+    write_packages(d, packages)
     files = [os.path.join(d, name + ".qx") for name in reachable(graph, "rpc++")]
     for args, label in ((["--cflags", "--libs"], "--cflags --libs"),
                         (["--static", "--libs"], "--static --libs")):
         manifest.add("dense-" + args[0].lstrip("-"),
-                     "dense collection (%d packages), %s rpc++" % (len(names) + len(support) + 2,
-                                                                   label),
-                     d, args + ["rpc++"], "limit", [d, "--"] + files)
+                     "dense collection (%d packages), %s rpc++" % (len(packages), label),
+                     d, args + ["rpc++"], "limit", [d, "--"] + files, time_goal="ratio 1.2")
+    return d
+
+
+def dense_cycle(manifest):
+    """The dense collection twice in one directory, the copy whose names
+    start with cy_ with one mutual requirement: the same query over both."""
+    d = manifest.dir("dense-cycle")
+    plain, _ = dense_packages()
+    cyclic, graph = dense_packages("cy_", mutual=True)
+    write_packages(d, plain)
+    write_packages(d, cyclic)
+    files = [os.path.join(d, name + ".qx") for name in reachable(graph, "cy_rpc++")]
+    manifest.add("dense-cycle",
+                 "dense collection + one mutual requirement, --cflags --libs rpc++", d,
+                 ["--cflags", "--libs", "cy_rpc++"], "limit", [d, "--"] + files,
+                 twin_args=["--cflags", "--libs", "rpc++"],
+                 time_goal="twin 1.5", guard=GUARD)
+
+
+# A base library as a distribution ships it: the packages every other one
+# builds on first, then the rest in BASE_AREAS order.
+ABSL_FOUNDATION = ["config", "core_headers", "type_traits", "atomic_hook", "log_severity",
+                   "dynamic_annotations", "errno_saver", "raw_logging", "spinlock_wait", "base"]
+ABSL_FIXED = {
+    "raw_logging": ["config", "core_headers", "log_severity", "atomic_hook", "errno_saver"],
+    "base": ["atomic_hook", "config", "core_headers", "dynamic_annotations", "log_severity",
+             "raw_logging", "spinlock_wait", "type_traits"],
+}
+# How many packages of the base library each of its packages requires.
+ABSL_REQUIRE_COUNTS = ([0] * 4 + [1] * 26 + [2] * 22 + [3] * 20 + [4] * 10 + [5] * 15 + [6] * 14 +
+                       [7] * 7 + [8] * 2 + [9] * 4 + [10, 11, 11, 12] + [13] * 7 + [15, 17])
+# What the RPC library and its C++ wrapper require of the base library.
+RPC_ABSL = ["any_invocable", "base", "bind_front", "cord", "core_headers", "flat_hash_map",
+            "flat_hash_set", "function_ref", "hash", "inlined_vector", "memory", "optional",
+            "random_distributions", "span", "status", "statusor", "str_format", "strings",
+            "synchronization", "time", "type_traits", "utility", "variant"]
+
+
+def rpc_world_packages(prefix="", mutual=False):
+    """An RPC library, its C++ wrapper and what they need, shaped like a
+    distribution's: a base library of some 120 packages that require 0 to 17
+    of each other with "= VERSION", a message library, a regex library, TLS.
+    The {name: package() arguments} table and the graph of requirements;
+    every name starts with prefix. With mutual, the base library's
+    raw_logging also requires base, which requires it."""
+    rng = random.Random(SEED + 1)
+    version = "20220623"
+    areas = ABSL_FOUNDATION + [a for a in BASE_AREAS if a not in ABSL_FOUNDATION]
+    base = {area: prefix + "abs_" + area for area in areas}
+    packages, graph = {}, {}
+    for i, area in enumerate(areas):
+        if area in ABSL_FIXED:
+            requires = [base[a] for a in ABSL_FIXED[area]]
+        elif i < len(ABSL_FOUNDATION):
+            requires = rng.sample([base[a] for a in areas[:i]], min(i, rng.randint(0, 2)))
+        else:
+            requires = rng.sample([base[a] for a in areas[:i]],
+                                  min(i, rng.choice(ABSL_REQUIRE_COUNTS)))
+        libs = "-L${libdir} -labs_" + area
+        if area == "base":
+            libs = "-L${libdir} -Wl,--push-state,--as-needed -latomic -Wl,--pop-state -lrt " \
+                "-labs_base"
+        graph[base[area]] = requires
+        packages[base[area]] = dict(
+            version=version, description="Base library: " + area,
+            requires=["%s = %s" % (n, version) for n in requires],
+            cflags="-I${includedir} -DNOMINMAX", libs=libs)
+    rpc_base = [base[a] for a in RPC_ABSL]
+    # name: (version, requires, requires.private, cflags, libs, libs.private)
+    support = {
+        "zlib": ("1.2.13", [], [], "", "-L${libdir} -lz", ""),
+        "libcrypto": ("3.0.11", [], [], "", "-L${libdir} -lcrypto", "-ldl -pthread"),
+        "libssl": ("3.0.11", [], ["libcrypto"], "", "-L${libdir} -lssl", ""),
+        "openssl": ("3.0.11", ["libssl", "libcrypto"], [], "", "", ""),
+        "libcares": ("1.18.1", [], [], "", "-L${libdir} -lcares", ""),
+        "re2": ("10.0.0", rng.sample(rpc_base, 8), [], "-pthread", "-L${libdir} -lre2 -pthread",
+                ""),
+        "protobuf": ("3.21.12", ["zlib"] + rng.sample(rpc_base, 14), [],
+                     "-pthread -DPROTOBUF_USE_DLLS", "-L${libdir} -lprotobuf", "-pthread"),
+        "gpr": ("29.0.0", [base[a] for a in ("base", "memory", "random_distributions", "status",
+                                             "str_format", "strings", "synchronization", "time",
+                                             "optional")], [], "-I${includedir}",
+                "-L${libdir} -lgpr", ""),
+        "grpc": ("29.0.0", ["gpr", "openssl"] + rpc_base, ["re2", "libcares", "zlib"],
+                 "-I${includedir}", "-L${libdir} -lgrpc",
+                 "-laddress_sorting -lupb -lm -lpthread"),
+        "grpc++": ("1.51.1", ["grpc", "protobuf"] + rpc_base, [], "-I${includedir}",
+                   "-L${libdir} -lgrpc++", ""),
+    }
+    own = lambda n: prefix + n if n in support else n
+    for name, (ver, requires, private, cflags, libs, libs_private) in support.items():
+        requires, private = [own(n) for n in requires], [own(n) for n in private]
+        graph[prefix + name] = requires + private
+        packages[prefix + name] = dict(
+            version=ver, description="The %s library" % name, requires=requires,
+            requires_private=private, cflags=cflags, libs=libs, libs_private=libs_private)
+    if mutual:
+        add_mutual(packages, graph, base["raw_logging"], base["base"])
+    return packages, graph
+
+
+def distribution_others(d, count):
+    """Packages of a distribution beside the RPC world, each requiring up to
+    three of the ones before it."""
+    rng = random.Random(SEED + 2)
+    for i in range(count):
+        name = "dist%d" % i
+        requires = ["dist%d" % n for n in rng.sample(range(i), min(i, rng.randint(0, 3)))]
+        write(os.path.join(d, name + ".qx"),
+              package(name, "1.%d" % i, "distribution package %d" % i, requires,
+                      cflags="-I${includedir}/%s" % name, libs="-L${libdir} -l%s" % name))
+
+
+def rpc_world_cycle(manifest):
+    """The RPC world twice, once with a mutual requirement in its base
+    library, beside 220 other packages: the static query of the C++ wrapper."""
+    d = manifest.dir("rpc-world")
+    plain, _ = rpc_world_packages()
+    cyclic, graph = rpc_world_packages("cy_", mutual=True)
+    write_packages(d, plain)
+    write_packages(d, cyclic)
+    distribution_others(d, 220)
+    files = [os.path.join(d, name + ".qx") for name in reachable(graph, "cy_grpc++")]
+    manifest.add("rpc-world-cycle",
+                 "RPC world (%d + 220 packages) + one mutual requirement, "
+                 "--static --cflags --libs grpc++" % len(plain),
+                 d, ["--static", "--cflags", "--libs", "cy_grpc++"], "limit", [d, "--"] + files,
+                 twin_args=["--static", "--cflags", "--libs", "grpc++"], time_goal="twin 1.5",
+                 guard=GUARD)
+
+
+def cycle(manifest, count, repeats=300):
+    """count files in a cycle, each naming the next one repeats times."""
+    d = manifest.dir("cycle-%d" % count)
+    for i in range(count):
+        name, following = "c%d" % i, "c%d" % ((i + 1) % count)
+        write(os.path.join(d, name + ".qx"),
+              package(name, "1.%d" % i, "member %d of a cycle" % i, [following] * repeats,
+                      cflags="-I${includedir}/%s -D%s" % (name, name.upper()),
+                      libs="-L${libdir} -l%s" % name, prefix="/opt/cycle"))
+    manifest.add("cycle-%d" % count,
+                 "%d files in a cycle, each naming the next %d times, --cflags --libs c0"
+                 % (count, repeats), d, ["--cflags", "--libs", "c0"], "limit", ["--all", d],
+                 time_goal="ms 10", guard=GUARD)
+
+
+def ladder(manifest, depth):
+    """top requires a_0 and b_0; a_i and b_i each require a_{i+1} and
+    b_{i+1}; the last layer requires bottom, and bottom requires top."""
+    d = manifest.dir("ladder-%d" % depth)
+    for i in range(depth):
+        below = ["a_%d" % (i + 1), "b_%d" % (i + 1)] if i + 1 < depth else ["bottom"]
+        for side in "ab":
+            name = "%s_%d" % (side, i)
+            write(os.path.join(d, name + ".qx"),
+                  package(name, "3.%d" % i, "rung " + name, below,
+                          cflags="-I${includedir}/%s -DHAVE_%s" % (name, name.upper()),
+                          libs="-L${libdir}/%s -l%s" % (side, name), prefix="/opt/ladder"))
+    write(os.path.join(d, "top.qx"),
+          package("top", "1.0", "top of the ladder", ["a_0", "b_0"],
+                  cflags="-I${includedir}/top", libs="-L${libdir} -ltop", prefix="/opt/ladder"))
+    write(os.path.join(d, "bottom.qx"),
+          package("bottom", "1.0", "bottom of the ladder", ["top"],
+                  cflags="-DBOTTOM", libs="-lbottom", prefix="/opt/ladder"))
+    manifest.add("ladder-%d" % depth,
+                 "ladder of %d diamonds whose bottom requires the top, --cflags --libs top"
+                 % depth, d, ["--cflags", "--libs", "top"], "limit", ["--all", d],
+                 time_goal="bounded", guard=GUARD)
 
 
 def unrelated_files(d, count, prefix):
@@ -219,26 +445,27 @@ def unrelated_files(d, count, prefix):
                       cflags="-I${includedir}/u%d" % i, libs="-L${libdir} -lu%d" % i))
 
 
-def many_files(manifest):
-    """100,000 unrelated files beside a package that requires one other."""
-    d = manifest.dir("many-files")
-    unrelated_files(d, 100000, "unrelated")
+def many_files(manifest, count, ident, goal):
+    """count unrelated files beside a package that requires one other."""
+    d = manifest.dir(ident)
+    unrelated_files(d, count, "unrelated")
     write(os.path.join(d, "small.qx"),
           package("small", "1.0", "a small package", ["smalldep >= 1"],
                   cflags="-I${includedir}/small", libs="-L${libdir} -lsmall", prefix="/opt/small"))
     write(os.path.join(d, "smalldep.qx"),
           package("smalldep", "1.2", "what the small package needs",
                   cflags="-DSMALLDEP", libs="-lsmalldep", prefix="/opt/small"))
-    manifest.add("many-files", "100,000 files in the search path, --cflags --libs small", d,
-                 ["--cflags", "--libs", "small"], "limit",
-                 [d, "--", os.path.join(d, "small.qx"), os.path.join(d, "smalldep.qx")])
+    manifest.add(ident, "%s files in the search path, --cflags --libs small" % format(count, ","),
+                 d, ["--cflags", "--libs", "small"], "limit",
+                 [d, "--", os.path.join(d, "small.qx"), os.path.join(d, "smalldep.qx")],
+                 time_goal=goal)
 
 
 def list_all(manifest):
     d = manifest.dir("list-all")
     unrelated_files(d, 10000, "pkg")
     manifest.add("list-all", "--list-all over 10,000 packages", d, ["--list-all"], "limit",
-                 ["--all", d])
+                 ["--all", d], time_goal="ratio 1.2")
 
 
 # name: (version, requires, requires.private, cflags, libs, libs.private)
@@ -320,22 +547,82 @@ def toolkit(manifest):
     graph = {name: entry[1] + entry[2] for name, entry in entries.items()}
     files = [os.path.join(d, name + ".qx") for name in reachable(graph, "widgetkit-3")]
     manifest.add("toolkit", "toolkit of %d packages + 1,000 files, --cflags --libs" % len(entries),
-                 d, ["--cflags", "--libs", "widgetkit-3"], "limit", [d, "--"] + files)
+                 d, ["--cflags", "--libs", "widgetkit-3"], "limit", [d, "--"] + files,
+                 time_goal="ratio 1.1")
+    return d
+
+
+# The modules a configure step checks: ten of the toolkit, ten of the dense
+# collection, some with a version constraint.
+CONFIGURE_MODULES = [
+    "widgetkit-3", "drawkit-3 >= 3.24", "textlayout-vecgfx", "textlayout", "pixbuf-2.0",
+    "vecgfx-objsys", "iolib-2.0 >= 2.78", "fontcfg", "xcursor", "a11y",
+    "rpc++", "rpc >= 1.60", "rpc-base", "wire", "wire-lite", "regex2",
+] + ["core_" + area for area in BASE_AREAS[100:104]]
+
+CONFIGURE_CHECKS = """\
+# quarnix_check_modules for each module, as a project's configure step does.
+cmake_minimum_required(VERSION 3.25)
+project(configure_checks LANGUAGES NONE)
+find_package(Quarnix REQUIRED)
+%s"""
+
+CONFIGURE_BASELINE = """\
+# The baseline of the checks: one classic run of the tool for each module.
+cmake_minimum_required(VERSION 3.25)
+project(configure_baseline LANGUAGES NONE)
+find_package(Quarnix REQUIRED)
+function(check prefix module)
+  execute_process(COMMAND "${Quarnix_EXECUTABLE}" --cflags --libs "${module}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status STREQUAL "0")
+    message(FATAL_ERROR "${module}: ${errors}")
+  endif()
+  separate_arguments(flags UNIX_COMMAND "${output}")
+  set(${prefix}_FLAGS "${flags}" PARENT_SCOPE)
+endfunction()
+%s"""
+
+
+def configure(manifest, search_path):
+    """Two CMake projects that check CONFIGURE_MODULES: with the installed
+    quarnix_check_modules, and with one classic run each."""
+    checks, baseline = manifest.dir("configure", "checks"), manifest.dir("configure", "baseline")
+    calls = list(enumerate(CONFIGURE_MODULES))
+    write(os.path.join(checks, "CMakeLists.txt"), CONFIGURE_CHECKS % "".join(
+        "quarnix_check_modules(MODULE%d REQUIRED \"%s\")\n" % call for call in calls))
+    write(os.path.join(baseline, "CMakeLists.txt"), CONFIGURE_BASELINE % "".join(
+        "check(MODULE%d \"%s\")\n" % call for call in calls))
+    manifest.add("configure",
+                 "configure, %d quarnix_check_modules (toolkit, dense collection)" % len(calls),
+                 search_path, [], "configure", [checks, baseline, str(len(calls))],
+                 time_goal="configure 1.3")
 
 
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
+    huge = "--huge" in sys.argv[2:]
     manifest = Manifest(sys.argv[1])
     chain(manifest, 100000)
-    if "--huge" in sys.argv[2:]:
+    if huge:
         chain(manifest, 1000000)
     diamond(manifest, 30)
-    dense(manifest)
-    many_files(manifest)
+    dense_dir = dense(manifest)
+    many_files(manifest, 100000, "many-files", "ratio 1.1")
+    if huge:
+        many_files(manifest, 1000000, "many-files-1000000", "ratio 1.2")
     list_all(manifest)
-    toolkit(manifest)
-    manifest.add("version", "--version", manifest.root, ["--version"], "goption", [])
+    toolkit_dir = toolkit(manifest)
+    manifest.add("version", "--version", manifest.root, ["--version"], "goption", [],
+                 time_goal="ratio 1.05")
+    dense_cycle(manifest)
+    rpc_world_cycle(manifest)
+    cycle(manifest, 4)
+    cycle(manifest, 5)
+    ladder(manifest, 24)
+    configure(manifest, toolkit_dir + ":" + dense_dir)
     manifest.save()
 
 

@@ -23,11 +23,11 @@ const char* out_of_memory_program = "quarnix";
   exit(EXIT_FAILURE);
 }
 
-std::string format_arguments(const char* format, va_list args) {
-  gchar* text = g_strdup_vprintf(format, args);
-  std::string message = text;
-  g_free(text);
-  return message;
+// A text that cannot be held ends as a failed allocation does: through the
+// out-of-memory handler when one is installed, else as std::bad_alloc.
+[[noreturn]] void fail_allocation() {
+  if (std::new_handler handler = std::get_new_handler()) handler();
+  throw std::bad_alloc();
 }
 
 // Writes a message on the channels' stream and flushes it at once.
@@ -38,9 +38,7 @@ void write_text(const char* text) {
 }
 
 void write_message(const char* format, va_list args) {
-  gchar* text = g_strdup_vprintf(format, args);
-  write_text(text);
-  g_free(text);
+  write_text(format_message_list(format, args).c_str());
 }
 
 // The end of fatal: the handler's turn, else the message and the exit.
@@ -82,10 +80,28 @@ void verbose_error(const char* format, ...) {
   va_end(args);
 }
 
+// The string's storage comes from operator new: a failed allocation ends the
+// process through the handler end_on_out_of_memory installs, where GLib's
+// allocators would abort. Most messages fit the first buffer and cost one
+// formatting pass.
+std::string format_message_list(const char* format, va_list args) {
+  char first[256];
+  va_list measured;
+  va_copy(measured, args);
+  int size = vsnprintf(first, sizeof first, format, measured);
+  va_end(measured);
+  // Only a text longer than printf can count (2 GiB) fails to format.
+  if (size < 0) fail_allocation();
+  if (static_cast<std::size_t>(size) < sizeof first) return std::string(first, size);
+  std::string message(static_cast<std::size_t>(size), '\0');
+  vsnprintf(message.data(), message.size() + 1, format, args);
+  return message;
+}
+
 std::string format_message(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string message = format_arguments(format, args);
+  std::string message = format_message_list(format, args);
   va_end(args);
   return message;
 }
@@ -93,7 +109,7 @@ std::string format_message(const char* format, ...) {
 void fatal(FatalKind kind, FatalChannel channel, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string message = format_arguments(format, args);
+  std::string message = format_message_list(format, args);
   va_end(args);
   end_with_message(kind, channel, message);
 }
@@ -101,7 +117,7 @@ void fatal(FatalKind kind, FatalChannel channel, const char* format, ...) {
 void fatal(FatalChannel channel, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string message = format_arguments(format, args);
+  std::string message = format_message_list(format, args);
   va_end(args);
   end_with_message(FatalKind::other, channel, message);
 }

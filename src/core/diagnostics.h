@@ -10,6 +10,7 @@
 
 #include <glib.h>
 
+#include <cstdarg>
 #include <stdexcept>
 #include <string>
 
@@ -24,8 +25,11 @@ void reset_diagnostics_state();
 void debug_spew(const char* format, ...) G_GNUC_PRINTF(1, 2);
 void verbose_error(const char* format, ...) G_GNUC_PRINTF(1, 2);
 
-// The text printf would print for format and its arguments.
+// The text printf would print for format and its arguments. Formatting
+// allocates through operator new alone, so that running out of memory ends
+// as end_on_out_of_memory says (or throws std::bad_alloc in a harness).
 std::string format_message(const char* format, ...) G_GNUC_PRINTF(1, 2);
+std::string format_message_list(const char* format, va_list args) G_GNUC_PRINTF(1, 0);
 
 // Where a fatal message goes: through verbose_error (printed only when error
 // printing is on), or straight to standard error whatever the settings.
@@ -42,6 +46,7 @@ enum class FatalKind {
   repeated_field,        // a field that may occur once, given again
   bad_requirement_list,  // a Requires, Requires.private or Conflicts entry that does not parse
   bad_flag_field,        // a Libs, Libs.private or Cflags value that cannot be split
+  too_large,             // a file, or the text its substitutions produce, past its bound
 };
 
 // Prints the message on the given channel and ends the process with status 1,

@@ -10,6 +10,7 @@ namespace {
 
 // After a line end, consumes the byte that pairs with it (CR LF or LF CR).
 void consume_paired_line_end(ByteSource& source, int line_end) {
+  source.count_line_end();
   if (completes_line_end(line_end, source.peek())) source.get();
 }
 
@@ -61,6 +62,7 @@ bool ByteSource::refill() {
     buffer_[0] = static_cast<char>(c);
     next_ = buffer_;
     end_ = buffer_ + 1;
+    ++taken_;
     return true;
   }
   if (fd_ < 0) {
@@ -68,12 +70,25 @@ bool ByteSource::refill() {
     next_ = text_.data();
     end_ = next_ + size;
     text_.remove_prefix(size);
+    taken_ += size;
     ended_ = size == 0;
     return !ended_;
   }
+  return refill_from_descriptor();
+}
+
+bool ByteSource::refill_from_descriptor() {
   ssize_t size = read(fd_, buffer_, kBufferSize);
   if (size <= 0) {
     ended_ = true;
+    return false;
+  }
+  taken_ += static_cast<std::size_t>(size);
+  if (taken_ > limit_) {
+    // What was read of the last buffer is dropped with the rest.
+    over_limit_ = ended_ = true;
+    taken_ -= static_cast<std::size_t>(size);
+    next_ = end_ = buffer_;
     return false;
   }
   next_ = buffer_;
@@ -88,6 +103,7 @@ void ByteSource::give_back() {
 
 bool read_one_line(ByteSource& source, std::string& line) {
   line.clear();
+  source.start_logical_line();
   if (source.peek() == EOF) return false;
   bool in_comment = false;
   for (;;) {

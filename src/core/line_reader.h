@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -17,11 +18,13 @@
 
 // The bytes the line reader takes, a buffer at a time: from a file
 // descriptor, from a stdio stream, or from memory. The end of the input and
-// a failed read both end it for good.
+// a failed read both end it for good. A descriptor may be given a limit:
+// input past it ends the source too, and over_limit tells.
 class ByteSource {
  public:
-  // Reads the open descriptor fd (not closed here) through its own buffer.
-  explicit ByteSource(int fd) : fd_(fd) {}
+  // Reads the open descriptor fd (not closed here) through its own buffer,
+  // at most limit bytes of it.
+  explicit ByteSource(int fd, std::size_t limit = SIZE_MAX) : fd_(fd), limit_(limit) {}
   // Takes the bytes of stream one at a time, so that the stream is left just
   // after the last byte the reader used (see give_back).
   explicit ByteSource(FILE* stream) : stream_(stream) {}
@@ -53,10 +56,32 @@ class ByteSource {
   // the stream.
   void give_back();
 
+  // How many bytes of the input were taken so far.
+  std::size_t offset() const { return static_cast<std::size_t>(taken_ - (end_ - next_)); }
+  // Whether the input went on past the limit; the source then ended there.
+  bool over_limit() const { return over_limit_; }
+
+  // How many line ends the line reader took so far (CR LF and LF CR count
+  // once), so that the next logical line starts on physical line
+  // line_ends() + 1.
+  std::size_t line_ends() const { return line_ends_; }
+  void count_line_end() { ++line_ends_; }
+  // The physical line where the logical line read last starts.
+  std::size_t logical_line() const { return logical_line_ends_ + 1; }
+  void start_logical_line() { logical_line_ends_ = line_ends_; }
+
  private:
   static constexpr std::size_t kBufferSize = 4096;
 
+  // The next buffer of the input: [next_, end_).
+  bool refill_from_descriptor();
+
   int fd_ = -1;
+  std::size_t limit_ = SIZE_MAX;
+  bool over_limit_ = false;
+  std::size_t taken_ = 0;  // bytes handed out in buffers so far
+  std::size_t line_ends_ = 0;
+  std::size_t logical_line_ends_ = 0;  // line_ends_ where that line starts
   FILE* stream_ = nullptr;
   std::string_view text_;
   std::size_t chunk_ = 0;

@@ -16,7 +16,7 @@ ScopedLoadObserver::ScopedLoadObserver(LoadObserver& installed)
 ScopedLoadObserver::~ScopedLoadObserver() { observer = previous_; }
 
 void raise_load_failure(LoadFailure failure) {
-  if (!observer) fatal(failure.channel, "%s", failure.message.c_str());
+  if (!observer) fatal(failure.problem, failure.channel, "%s", failure.message.c_str());
   observer->failed(std::move(failure));
 }
 

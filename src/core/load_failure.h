@@ -29,7 +29,9 @@ enum class FailureKind {
 
 struct LoadFailure {
   FailureKind kind = FailureKind::bad_file;
-  FatalKind problem = FatalKind::other;  // for bad_file: what is wrong with the line
+  // For bad_file: what is wrong with the line (or the file); the kind of
+  // the fatal condition a run without an observer ends with.
+  FatalKind problem = FatalKind::other;
   // The package whose file or load it belongs to: the package read or
   // verified, or the one whose requirement it is; null for a request of the
   // command line.

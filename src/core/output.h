@@ -41,6 +41,13 @@ void close_standard_output_at_exit();
 // their place.
 void occupy_closed_standard_descriptors();
 
+// When standard output is non-blocking at start (a launcher may hand over
+// such a pipe), routes its stream through writes that wait (poll) while the
+// descriptor would block, so a slow reader gets every byte; only a real
+// error fails a write. The descriptor's flags, which its other holders
+// share, stay as they are. A blocking standard output is left alone.
+void wait_on_nonblocking_standard_output();
+
 // Names the program that starts the message of a failed write; "quarnix"
 // unless set.
 void set_output_program(const char* name);
@@ -49,22 +56,31 @@ void set_output_program(const char* name);
 void reset_output_state();
 
 // The request log: a file opened for appending, closed when the run is done.
+// Runs that share one log (parallel builds) append whole lines: each printf
+// is one write(2) on a descriptor opened with O_APPEND, never a stdio buffer
+// cut at an arbitrary byte.
 class LogFile {
  public:
-  // Opens path for appending; check is_open.
+  // Opens path for appending, creating it, without waiting: a FIFO that no
+  // process reads fails to open (fifo_without_reader) instead of blocking
+  // for ever. Check is_open.
   explicit LogFile(const std::string& path);
   ~LogFile();
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;
 
-  bool is_open() const { return file_ != nullptr; }
+  bool is_open() const { return static_cast<bool>(descriptor_); }
+  // Whether the open failed because path is a FIFO with no reader.
+  bool fifo_without_reader() const { return fifo_without_reader_; }
+  // Formats one line (or more) and appends it with one write.
   void printf(const char* format, ...) G_GNUC_PRINTF(2, 3);
-  // Flushes and closes the file. When a write to it failed, reports
+  // Closes the file. When a write to it failed, reports
   // "quarnix: error writing to log file 'PATH': REASON\n" and returns false.
   bool close();
 
  private:
-  FileHandle file_;
+  Descriptor descriptor_;
   std::string path_;
+  bool fifo_without_reader_ = false;
   int error_ = 0;  // errno of the first failed write; 0 while none failed
 };

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "diagnostics.h"
 #include "flag_fields.h"
@@ -118,10 +120,26 @@ std::string directory_of(const std::string& path) {
 
 // The physical line where the logical line with the index starts, read
 // again from the file; 0 when that cannot be told.
+// A FIFO is not read again: its bytes are gone.
 int physical_line_in_file(const std::string& path, std::size_t logical_line) {
   OpenPackageFile file = open_package_file(path);
-  if (!file.descriptor) return 0;
-  return physical_line_of(read_package_file_bytes(file), logical_line);
+  struct stat status;
+  if (!file.descriptor || fstat(file.descriptor.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return 0;
+  }
+  std::optional<std::string> bytes = read_package_file_bytes(file);
+  return bytes ? physical_line_of(*bytes, logical_line) : 0;
+}
+
+// A file past its bound ends the run, or, for an observer, the file's read.
+void raise_file_too_long(Package& package, const std::string& path) {
+  LoadFailure failure;
+  failure.kind = FailureKind::bad_file;
+  failure.problem = FatalKind::too_large;
+  failure.owner = &package;
+  failure.file = path;
+  failure.message = file_too_long_message(path);
+  raise_load_failure(std::move(failure));
 }
 
 // A line of a file whose failures an observer takes: a fatal condition
@@ -224,12 +242,24 @@ OpenPackageFile open_package_file(const std::string& path) {
   return file;
 }
 
-std::string read_package_file_bytes(const OpenPackageFile& file) {
+std::string file_too_long_message(const std::string& path) {
+  return format_message("Package file '%s' is longer than %zu bytes\n", path.c_str(),
+                        kMaxPackageFileBytes);
+}
+
+std::optional<std::string> read_package_file_bytes(const OpenPackageFile& file) {
   std::string bytes;
   if (!file.readable) return bytes;
   char buffer[4096];
   ssize_t n;
-  while ((n = read(file.descriptor.get(), buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
+  while ((n = read(file.descriptor.get(), buffer, sizeof buffer)) > 0) {
+    std::size_t size = bytes.size() + static_cast<std::size_t>(n);
+    if (size > kMaxPackageFileBytes) return std::nullopt;
+    if (size > bytes.capacity()) {
+      bytes.reserve(std::min(kMaxPackageFileBytes, std::max(size, 2 * bytes.capacity())));
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
   return bytes;
 }
 
@@ -246,11 +276,18 @@ std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitch
   debug_spew("Parsing package file '%s'\n", path.c_str());
   std::unique_ptr<Package> package = new_package_for_file(path);
 
-  ByteSource source(file.descriptor.get());
+  ByteSource source(file.descriptor.get(), kMaxPackageFileBytes);
+  FileExpansion expansion(source);
   std::string& line = parse_buffers.line;
   bool observed = load_observer() != nullptr;
   std::size_t lines = 0;
-  while (file.readable && read_one_line(source, line)) {
+  while (file.readable) {
+    bool read = read_one_line(source, line);
+    if (source.over_limit()) {
+      raise_file_too_long(*package, path);
+      break;
+    }
+    if (!read) break;
     // The line is read as a C string: a NUL byte hides the rest of it.
     if (observed) {
       parse_line_observed(*package, line.c_str(), path, skip, lines);

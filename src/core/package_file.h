@@ -6,7 +6,9 @@
 // so a variable must be defined before it is used.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,13 +48,24 @@ struct OpenPackageFile {
 };
 OpenPackageFile open_package_file(const std::string& path);
 
+// The most bytes a package file may hold (512 MiB), thousands of times what
+// real ones do: a FIFO whose writer never stops, or a device, ends there.
+constexpr std::size_t kMaxPackageFileBytes = std::size_t{512} << 20;
+
+// The message for a file longer than that.
+std::string file_too_long_message(const std::string& path);
+
 // The bytes of an open package file as the reader takes them: none for a
 // file that is not read; a read error ends the bytes like the file's end.
-std::string read_package_file_bytes(const OpenPackageFile& file);
+// Nothing when the file is longer than the reader reads (a FIFO whose writer
+// never stops); the buffer never grows past that size.
+std::optional<std::string> read_package_file_bytes(const OpenPackageFile& file);
 
 // Reads the package file at path. Returns null when it cannot be opened
 // (after reporting why, a report also kept in open_failure when given); an
-// empty file is reported and gives an empty package. With a load observer
+// empty file is reported and gives an empty package. A file longer than
+// kMaxPackageFileBytes ends the process (a fatal condition of kind
+// too_large) before its last line is parsed. With a load observer
 // (load_failure.h), a line that meets a fatal condition is a failure handed
 // to it, and the line changes nothing.
 std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitches skip,

@@ -3,14 +3,17 @@
 // keeps (reading files is most of a run's work). Each user clears what it
 // takes before use, and nothing in them outlives the call that filled it but
 // the directory of the last file, which the next file of that directory
-// reuses. One set serves the process: reading is single-threaded and never
-// starts a read inside another.
+// reuses, and the expansion budget, which a FileExpansion sets for the
+// length of one file's read. One set serves the process: reading is
+// single-threaded and never starts a read inside another.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "substitution.h"
 
 struct ParseBuffers {
   std::string line;                      // the logical line being parsed
@@ -19,6 +22,7 @@ struct ParseBuffers {
   std::vector<std::string_view> words;   // a flag field's words
   std::string directory_prefix;          // the last file's path up to its last '/'
   std::optional<std::string> directory;  // that file's qxfiledir
+  ExpansionBudget expansion;             // the bound of the file being read
 };
 
 extern ParseBuffers parse_buffers;

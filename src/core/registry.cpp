@@ -2,8 +2,11 @@
 
 #include <dirent.h>
 #include <glib.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "active_target.h"
@@ -39,6 +42,8 @@ auto& loaded = registry.value.loaded;
 auto& packages = registry.value.packages;
 auto& locations = registry.value.locations;
 int scanned_dir_count = 0;
+// The directories scanned, by device and inode.
+std::set<std::pair<dev_t, ino_t>> scanned_dirs;
 bool uninstalled_name_seen = false;
 
 void note_name(std::string_view name) {
@@ -122,6 +127,16 @@ void index_entry(const std::string& dir_prefix, std::uint32_t directory, const d
   note_name(stem);
 }
 
+// Whether the open listing is of a directory scanned before (by device and
+// inode, however it was named). Its files would all be known already, so
+// outside --debug it is not read again; the trace reads it, as it shows
+// every entry of every scan.
+bool scanned_before(DIR* listing) {
+  struct stat status;
+  if (fstat(dirfd(listing), &status) != 0) return false;
+  return !scanned_dirs.emplace(status.st_dev, status.st_ino).second;
+}
+
 void scan_dir(const std::string& dir) {
   std::string opened = dir;
   if (opened.size() > 1 && opened.back() == '/') opened.pop_back();
@@ -132,7 +147,10 @@ void scan_dir(const std::string& dir) {
     return;
   }
   debug_spew("Scanning directory '%s'\n", dir.c_str());
+  // A repeat still counts, so the positions of the directories after it
+  // stay what they are.
   ++scanned_dir_count;
+  if (scanned_before(listing.get()) && !want_debug_spew) return;
   std::uint32_t directory = locations.add_directory(opened);
   std::string path;
   auto index = want_debug_spew ? index_entry_traced : index_entry;
@@ -154,6 +172,7 @@ void reset_registry_state() {
   loaded.clear();
   locations.clear();
   scanned_dir_count = 0;
+  scanned_dirs.clear();
   uninstalled_name_seen = false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "diagnostics.h"
 #include "line_reader.h"
+#include "parse_buffers.h"
 #include "variables.h"
 
 namespace {
@@ -14,6 +15,16 @@ std::string_view lookup_or_die(const Package& package, std::string_view name,
           "Variable '%s' not defined in '%s'\n", std::string(name).c_str(), path.c_str());
   }
   return *value;
+}
+
+// Ends the read of a file whose substituted text would go past its bound
+// with the value of name.
+[[noreturn]] void expansion_too_large(std::string_view name, const std::string& path) {
+  const ExpansionBudget& budget = parse_buffers.expansion;
+  fatal(FatalKind::too_large, FatalChannel::verbose_error,
+        "Variable '%s' on line %d of '%s' takes the file's substituted text past %llu bytes\n",
+        std::string(name).c_str(), budget.current_line(), path.c_str(),
+        static_cast<unsigned long long>(budget.bound()));
 }
 
 // One left-to-right pass over the trimmed text: on_text receives the literal
@@ -58,10 +69,30 @@ std::string trim_and_sub(const Package& package, std::string_view text, const st
 void trim_and_sub_into(const Package& package, std::string_view text, const std::string& path,
                        std::string& result) {
   result.clear();
+  ExpansionBudget& budget = parse_buffers.expansion;
+  // What the value may hold, asked at its first reference (most values have
+  // none); the bound never falls below what was produced.
+  std::uint64_t room = 0;
   walk_substitutions(
       text, [&](std::string_view run) { result.append(run); },
-      [&](std::string_view name) { result.append(lookup_or_die(package, name, path)); });
+      [&](std::string_view name) {
+        std::string_view value = lookup_or_die(package, name, path);
+        if (room == 0) room = budget.bound() - budget.produced;
+        if (result.size() + value.size() > room) expansion_too_large(name, path);
+        result.append(value);
+      });
+  budget.produced += result.size();
 }
+
+FileExpansion::FileExpansion(const ByteSource& source) : budget_(parse_buffers.expansion) {
+  budget_ = {0, &source, 0, 0};
+}
+
+FileExpansion::FileExpansion() : budget_(parse_buffers.expansion) {
+  budget_ = {0, nullptr, kExpansionBaseBytes, 0};
+}
+
+FileExpansion::~FileExpansion() { budget_ = {}; }
 
 std::vector<std::string> variable_references(std::string_view text) {
   std::vector<std::string> names;

@@ -111,10 +111,18 @@ TargetValues read_target_file(const std::string& path) {
   // substituted exactly as in a package file.
   std::unique_ptr<Package> holder = new_package_for_file(path);
   TargetValues values;
-  ByteSource source(file.descriptor.get());
+  // Read within a package file's bounds, of size and of substituted text.
+  ByteSource source(file.descriptor.get(), kMaxPackageFileBytes);
+  FileExpansion expansion(source);
   std::string line;
   bool any_line = false;
-  while (file.readable && read_one_line(source, line)) {
+  while (file.readable) {
+    bool read = read_one_line(source, line);
+    if (source.over_limit()) {
+      fatal(FatalKind::too_large, FatalChannel::verbose_error,
+            "Target file '%s' is longer than %zu bytes\n", path.c_str(), kMaxPackageFileBytes);
+    }
+    if (!read) break;
     any_line = true;
     // As in a package file, a NUL byte hides the rest of the line.
     read_target_line(*holder, line.c_str(), path, values);

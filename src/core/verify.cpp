@@ -10,6 +10,7 @@
 #include "active_target.h"
 #include "closure.h"
 #include "diagnostics.h"
+#include "key_table.h"
 #include "load_failure.h"
 #include "package.h"
 #include "platform.h"
@@ -99,10 +100,43 @@ std::vector<std::string> system_dirs(const char* variable, TargetSetting builtin
   return dirs;
 }
 
-// Whether the text of a flag of the given kind and prefix names dir.
-bool flag_names_dir(const Flag& flag, FlagKind kind, const char* prefix, const std::string& dir) {
-  return flag.kind == kind && flag.text.starts_with(prefix) &&
-         flag.text.compare(2, std::string::npos, dir) == 0;
+// A list of system directories, asked how many of its entries name a
+// directory: a short list is scanned, a long one (the environment may name
+// thousands) has a table of counts, so that each flag costs one lookup.
+class DirList {
+ public:
+  explicit DirList(std::vector<std::string> dirs) : dirs_(std::move(dirs)) {
+    if (dirs_.size() <= kScanned) return;
+    for (const std::string& dir : dirs_) ++*counts_.insert(dir, 0).first;
+  }
+  // The table holds views of the list's strings.
+  DirList(const DirList&) = delete;
+  DirList& operator=(const DirList&) = delete;
+
+  std::size_t count(std::string_view dir) const {
+    if (dirs_.size() > kScanned) return counted(dir);
+    std::size_t named = 0;
+    for (const std::string& listed : dirs_) named += listed == dir;
+    return named;
+  }
+
+ private:
+  std::size_t counted(std::string_view dir) const {
+    const std::size_t* found = counts_.find(dir);
+    return found ? *found : 0;
+  }
+
+  static constexpr std::size_t kScanned = 8;
+  std::vector<std::string> dirs_;
+  mutable KeyTable<std::size_t> counts_;
+};
+
+// The entries of dirs that the text of a flag of the given kind and prefix
+// names.
+inline std::size_t dirs_named(const Flag& flag, FlagKind kind, std::string_view prefix,
+                              const DirList& dirs) {
+  if (flag.kind != kind || !flag.text.starts_with(prefix)) return 0;
+  return dirs.count(std::string_view(flag.text).substr(2));
 }
 
 // QUARNIX_SYSTEM_INCLUDE_PATH (or the built-in default), then
@@ -121,50 +155,64 @@ std::vector<std::string> system_include_dirs() {
 // gives them. The environment does not change while the tool runs, so it is
 // read at the first verification (after a reset) and kept.
 struct SystemDirs {
-  std::vector<std::string> include_dirs;
-  std::vector<std::string> library_dirs;
+  SystemDirs(std::vector<std::string> include, std::vector<std::string> library, bool cflags,
+             bool libs)
+      : include_dirs(std::move(include)),
+        library_dirs(std::move(library)),
+        allow_cflags(cflags),
+        allow_libs(libs) {}
+
+  DirList include_dirs;
+  DirList library_dirs;
   bool allow_cflags;
   bool allow_libs;
 };
 
 std::optional<SystemDirs> system_dirs_read;
 
+// Kept out of line: every verification but the first only asks for them.
+[[gnu::noinline]] void load_system_dirs() {
+  system_dirs_read.emplace(
+      system_include_dirs(),
+      system_dirs("QUARNIX_SYSTEM_LIBRARY_PATH", TargetSetting::system_library_path),
+      env_is_set("QUARNIX_ALLOW_SYSTEM_CFLAGS"), env_is_set("QUARNIX_ALLOW_SYSTEM_LIBS"));
+}
+
 const SystemDirs& read_system_dirs() {
-  if (!system_dirs_read) {
-    system_dirs_read = SystemDirs{
-        system_include_dirs(),
-        system_dirs("QUARNIX_SYSTEM_LIBRARY_PATH", TargetSetting::system_library_path),
-        env_is_set("QUARNIX_ALLOW_SYSTEM_CFLAGS"),
-        env_is_set("QUARNIX_ALLOW_SYSTEM_LIBS"),
-    };
-  }
+  if (!system_dirs_read) [[unlikely]] load_system_dirs();
   return *system_dirs_read;
 }
 
-// Whether an -I flag names a system include directory and is to go.
+// Whether an -I flag names a system include directory and is to go. The
+// trace has a line for each entry of the list that names it, as many as
+// are met before the flag goes.
 bool drop_system_include(const Package& package, const Flag& flag, const SystemDirs& system) {
-  for (const std::string& dir : system.include_dirs) {
-    if (!flag_names_dir(flag, CFLAGS_I, "-I", dir)) continue;
+  std::size_t named = dirs_named(flag, CFLAGS_I, "-I", system.include_dirs);
+  if (named == 0) return false;
+  if (!system.allow_cflags) named = 1;
+  if (!want_debug_spew) return !system.allow_cflags;
+  for (std::size_t i = 0; i < named; ++i) {
     debug_spew("Package %s has %s in Cflags\n", package.key.c_str(), flag.text.c_str());
-    if (!system.allow_cflags) {
-      debug_spew("Removing %s from cflags for %s\n", flag.text.c_str(), package.key.c_str());
-      return true;
-    }
   }
-  return false;
+  if (system.allow_cflags) return false;
+  debug_spew("Removing %s from cflags for %s\n", flag.text.c_str(), package.key.c_str());
+  return true;
 }
 
 // Whether an -L flag names a system library directory and is to go.
 bool drop_system_library(const Package& package, const Flag& flag, const SystemDirs& system) {
-  for (const std::string& dir : system.library_dirs) {
-    if (!flag_names_dir(flag, LIBS_L, "-L", dir)) continue;
-    debug_spew("Package %s has -L %s in Libs\n", package.key.c_str(), dir.c_str());
-    if (!system.allow_libs) {
-      debug_spew("Removing -L %s from libs for %s\n", dir.c_str(), package.key.c_str());
-      return true;
-    }
+  std::size_t named = dirs_named(flag, LIBS_L, "-L", system.library_dirs);
+  if (named == 0) return false;
+  if (!system.allow_libs) named = 1;
+  if (!want_debug_spew) return !system.allow_libs;
+  // The directory is the flag's text after "-L".
+  const char* dir = flag.text.c_str() + 2;
+  for (std::size_t i = 0; i < named; ++i) {
+    debug_spew("Package %s has -L %s in Libs\n", package.key.c_str(), dir);
   }
-  return false;
+  if (system.allow_libs) return false;
+  debug_spew("Removing -L %s from libs for %s\n", dir, package.key.c_str());
+  return true;
 }
 
 // Asks drop about every flag in order and moves those it names to dropped,
@@ -191,21 +239,14 @@ void strip_system_flags(Package& package) {
                [&](const Flag& flag) { return drop_system_library(package, flag, system); });
 }
 
-bool names_any_dir(const Flag& flag, FlagKind kind, const char* prefix,
-                   const std::vector<std::string>& dirs) {
-  return std::any_of(dirs.begin(), dirs.end(), [&](const std::string& dir) {
-    return flag_names_dir(flag, kind, prefix, dir);
-  });
-}
-
 }  // namespace
 
 bool is_removed_system_flag(const Flag& flag) {
   const SystemDirs& system = read_system_dirs();
   if (flag.kind == CFLAGS_I) {
-    return !system.allow_cflags && names_any_dir(flag, CFLAGS_I, "-I", system.include_dirs);
+    return !system.allow_cflags && dirs_named(flag, CFLAGS_I, "-I", system.include_dirs) > 0;
   }
-  return !system.allow_libs && names_any_dir(flag, LIBS_L, "-L", system.library_dirs);
+  return !system.allow_libs && dirs_named(flag, LIBS_L, "-L", system.library_dirs) > 0;
 }
 
 std::optional<std::string> version_mismatch_message(const Package& package, const Package& required,

@@ -67,6 +67,7 @@ Check fatal_check(const ReadLine& line) {
     case FatalKind::duplicate_variable: return Check::duplicate_variable;
     case FatalKind::repeated_field: return Check::repeated_field;
     case FatalKind::bad_flag_field: return Check::bad_flag_field;
+    case FatalKind::too_large: return Check::unreadable_file;
     case FatalKind::bad_requirement_list:
     case FatalKind::other: break;
   }

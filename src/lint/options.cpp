@@ -71,17 +71,21 @@ std::optional<LintOptions> parse_lint_command_line(int argc, char** argv) {
   g_autofree gchar* target = nullptr;
   const GOptionEntry entries[] = {
       {"all", 0, 0, G_OPTION_ARG_NONE, &all, "check every package on the search path", nullptr},
-      {"format", 0, 0, G_OPTION_ARG_STRING, &format,
+      // Values are taken as bytes (FILENAME), not converted from the
+      // locale's character set.
+      {"format", 0, 0, G_OPTION_ARG_FILENAME, &format,
        "write the findings as text (the default) or json", "FORMAT"},
       {"werror", 0, 0, G_OPTION_ARG_NONE, &werror, "treat warnings as errors in the exit status",
        nullptr},
-      {"target", 0, 0, G_OPTION_ARG_STRING, &target,
+      {"target", 0, 0, G_OPTION_ARG_FILENAME, &target,
        "check the packages of the target TRIPLET (cross builds)", "TRIPLET"},
       {"static", 0, 0, G_OPTION_ARG_NONE, &static_libs,
        "look for the libraries of Libs.private too, as static linking needs them", nullptr},
-      {"enable", 0, 0, G_OPTION_ARG_CALLBACK, reinterpret_cast<gpointer>(on_select_checks),
+      {"enable", 0, G_OPTION_FLAG_FILENAME, G_OPTION_ARG_CALLBACK,
+       reinterpret_cast<gpointer>(on_select_checks),
        "run these checks too (a comma-separated list, or all)", "CHECK,..."},
-      {"disable", 0, 0, G_OPTION_ARG_CALLBACK, reinterpret_cast<gpointer>(on_select_checks),
+      {"disable", 0, G_OPTION_FLAG_FILENAME, G_OPTION_ARG_CALLBACK,
+       reinterpret_cast<gpointer>(on_select_checks),
        "do not run these checks (a comma-separated list, or all)", "CHECK,..."},
       {"list-checks", 0, 0, G_OPTION_ARG_NONE, &list_checks,
        "list every check with its severity and whether it runs", nullptr},

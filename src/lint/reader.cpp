@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "diagnostics.h"
 #include "findings.h"
@@ -12,6 +13,7 @@
 #include "line_reader.h"
 #include "package_file.h"
 #include "platform.h"
+#include "substitution.h"
 
 namespace {
 
@@ -52,7 +54,12 @@ ReadFile read_for_lint(const std::string& path, const LineHandler& handler) {
   }
   // Read once and parsed from memory, so that a FIFO is read as the tool
   // reads it.
-  std::string bytes = read_package_file_bytes(opened);
+  std::optional<std::string> read = read_package_file_bytes(opened);
+  if (!read) {
+    file.open_error = without_line_end(file_too_long_message(path));
+    return file;
+  }
+  std::string& bytes = *read;
   LineMap line_map(bytes);
   FileHandle stream(fmemopen(bytes.data(), bytes.size(), "r"));
   if (!stream) {
@@ -60,6 +67,7 @@ ReadFile read_for_lint(const std::string& path, const LineHandler& handler) {
     return file;
   }
   file.package = new_package_for_file(path);
+  FileExpansion expansion;
   std::string text;
   for (;;) {
     long offset = ftell(stream.get());
@@ -67,7 +75,10 @@ ReadFile read_for_lint(const std::string& path, const LineHandler& handler) {
     // The line is read as a C string, as the tool reads it: a NUL byte hides
     // the rest of it.
     int number = line_map.line_at(static_cast<std::size_t>(std::max(offset, 0L)));
+    expansion.start_line(number, static_cast<std::size_t>(std::max(ftell(stream.get()), 0L)));
     file.lines.push_back(read_line(*file.package, text.c_str(), path, number, handler));
+    // Past the bound of its substituted text the tool reads no further.
+    if (file.lines.back().fatal_kind == FatalKind::too_large) break;
   }
   return file;
 }

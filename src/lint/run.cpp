@@ -181,6 +181,7 @@ int run_lint(int argc, char** argv) {
   set_output_program("quarnix-lint");
   end_on_out_of_memory("quarnix-lint");
   occupy_closed_standard_descriptors();
+  wait_on_nonblocking_standard_output();
   close_standard_output_at_exit();
   std::optional<LintOptions> options = parse_lint_command_line(argc, argv);
   if (!options) return 2;

@@ -46,11 +46,12 @@ void reset_cli_state() {
 }
 
 // An output option: a callback entry, with a required argument when arg
-// describes one.
+// describes one. Values are taken as bytes (G_OPTION_FLAG_FILENAME), as
+// package names are, rather than converted from the locale's character set.
 GOptionEntry output_option(const char* long_name, const char* help, const char* arg = nullptr) {
   return {long_name,
           0,
-          arg ? 0 : G_OPTION_FLAG_NO_ARG,
+          arg ? G_OPTION_FLAG_FILENAME : G_OPTION_FLAG_NO_ARG,
           G_OPTION_ARG_CALLBACK,
           reinterpret_cast<gpointer>(&output_opt_cb),
           help,
@@ -232,7 +233,7 @@ void set_loading_switches() {
 const GOptionEntry options_table[] = {
     output_option("version", "output version of quarnix"),
     output_option("modversion", "output version for package"),
-    {"atleast-quarnix-version", 0, 0, G_OPTION_ARG_STRING, &quarnix_version_arg,
+    {"atleast-quarnix-version", 0, 0, G_OPTION_ARG_FILENAME, &quarnix_version_arg,
      "require given version of quarnix", "VERSION"},
     output_option("libs", "output all linker flags"),
     flag_option("static", cli.want_static_lib_list, "output linker flags for static linking"),
@@ -244,7 +245,7 @@ const GOptionEntry options_table[] = {
     output_option("cflags-only-I", "output -I flags"),
     output_option("cflags-only-other", "output cflags not covered by the cflags-only-I option"),
     output_option("variable", "get the value of variable named NAME", "NAME"),
-    {"define-variable", 0, 0, G_OPTION_ARG_CALLBACK,
+    {"define-variable", 0, G_OPTION_FLAG_FILENAME, G_OPTION_ARG_CALLBACK,
      reinterpret_cast<gpointer>(&define_variable_cb), "set variable NAME to VALUE", "NAME=VALUE"},
     output_option("exists", "return 0 if the module(s) exist"),
     output_option("print-variables", "output list of variables defined by the module"),
@@ -275,7 +276,7 @@ const GOptionEntry options_table[] = {
 };
 
 const GOptionEntry hidden_options_table[] = {
-    {"target", 0, G_OPTION_FLAG_HIDDEN, G_OPTION_ARG_STRING, &target_arg,
+    {"target", 0, G_OPTION_FLAG_HIDDEN, G_OPTION_ARG_FILENAME, &target_arg,
      "answer for the target TRIPLET", "TRIPLET"},
     {"json", 0, G_OPTION_FLAG_HIDDEN | G_OPTION_FLAG_NO_ARG, G_OPTION_ARG_CALLBACK,
      reinterpret_cast<gpointer>(&json_opt_cb), "print every result in one JSON document", nullptr},

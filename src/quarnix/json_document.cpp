@@ -40,6 +40,7 @@ const char* problem_name(FatalKind kind) {
     case FatalKind::repeated_field: return "repeated_field";
     case FatalKind::bad_requirement_list: return "bad_requirement_list";
     case FatalKind::bad_flag_field: return "bad_flag_field";
+    case FatalKind::too_large: return "too_large";
     case FatalKind::other: break;
   }
   return "other";

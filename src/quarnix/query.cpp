@@ -126,6 +126,10 @@ std::unique_ptr<LogFile> open_log() {
   const char* log_path = std::getenv("QUARNIX_LOG");
   if (!log_path) return nullptr;
   auto log = std::make_unique<LogFile>(log_path);
+  if (log->fifo_without_reader()) {
+    fatal(FatalChannel::standard_error, "Cannot open log file: %s: a FIFO that no process reads\n",
+          log_path);
+  }
   if (!log->is_open()) fatal(FatalChannel::standard_error, "Cannot open log file: %s\n", log_path);
   return log;
 }

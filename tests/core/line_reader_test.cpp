@@ -1,7 +1,9 @@
 #include "line_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -9,6 +11,8 @@
 
 #include "byte_stream.h"
 #include "case_names.h"
+#include "fixtures.h"
+#include "platform.h"
 
 namespace {
 
@@ -109,6 +113,70 @@ TEST(ReadOneLineStream, LeavesTheStreamJustAfterTheLineEnd) {
 TEST(ReadOneLineStream, HasNoLineLengthLimit) {
   std::string half(100000, 'x');
   EXPECT_EQ(logical_lines(half + "\\\n" + half + "\n"), std::vector<std::string>{half + half});
+}
+
+// A descriptor read with a limit: up to it the bytes read as without one;
+// one byte past it ends the input, and over_limit tells the two apart.
+TEST(ByteSourceLimit, EndsTheInputPastTheLimitAndSaysSo) {
+  TempDir dir;
+  const std::string text = "a=1\n# c\nb=2\n";  // 14 bytes
+  struct LimitCase {
+    std::size_t limit;
+    bool over;
+    std::vector<std::string> lines;  // the lines read before the end
+  };
+  const LimitCase cases[] = {
+      {SIZE_MAX, false, {"a=1", "", "b=2"}},
+      {text.size(), false, {"a=1", "", "b=2"}},
+      // The buffer that crossed the limit is dropped whole.
+      {text.size() - 1, true, {}},
+  };
+  std::string path = dir.write("f.qx", text);
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.limit);
+    Descriptor fd(open(path.c_str(), O_RDONLY));
+    ASSERT_TRUE(fd);
+    ByteSource source(fd.get(), c.limit);
+    std::vector<std::string> lines;
+    std::string line;
+    while (read_one_line(source, line)) lines.push_back(line);
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(source.over_limit(), c.over);
+    EXPECT_EQ(source.offset(), c.over ? 0 : text.size());
+  }
+}
+
+// Before each logical line, line_ends() + 1 is the physical line where it
+// starts and offset() the byte where it starts, by the rule of line ends
+// (CR LF and LF CR are one; a continuation and a comment end still count).
+TEST(ByteSourceLimit, CountsPhysicalLinesAndBytes) {
+  const std::string text = "a\r\nb\\\nc\n\rd # x\n\n\re\\\r\nf";
+  struct Start {
+    std::size_t line;
+    std::size_t offset;
+    std::string text;
+  };
+  const std::vector<Start> expected = {
+      {1, 0, "a"}, {2, 3, "bc"}, {4, 9, "d "}, {5, 15, ""}, {6, 17, "ef"}};
+  for (std::size_t chunk : {1, 2, 7, 4096}) {
+    SCOPED_TRACE(chunk);
+    ByteSource source(text, chunk);
+    std::vector<Start> starts;
+    std::string line;
+    for (;;) {
+      Start start{source.line_ends() + 1, source.offset(), ""};
+      if (!read_one_line(source, line)) break;
+      start.text = line;
+      starts.push_back(start);
+    }
+    ASSERT_EQ(starts.size(), expected.size());
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      EXPECT_EQ(starts[i].line, expected[i].line) << i;
+      EXPECT_EQ(starts[i].offset, expected[i].offset) << i;
+      EXPECT_EQ(starts[i].text, expected[i].text) << i;
+    }
+    EXPECT_EQ(source.offset(), text.size());
+  }
 }
 
 TEST(TrimString, RemovesTheSixWhitespaceBytesOnly) {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -14,7 +15,9 @@
 
 #include "diagnostics.h"
 #include "fixtures.h"
+#include "numbered.h"
 #include "package.h"
+#include "substitution.h"
 
 namespace {
 
@@ -437,6 +440,96 @@ TEST_F(PackageFile, MissingFile) {
   std::unique_ptr<Package> package = parse_package_file(path, kReadAll);
   EXPECT_EQ(capture.finish(), "Failed to open '" + path + "': No such file or directory\n");
   EXPECT_EQ(package, nullptr);
+}
+
+// The bytes of text up to the end of its n-th line (line feeds only).
+std::size_t bytes_through_line(const std::string& text, int n) {
+  std::size_t end = 0;
+  for (int i = 0; i < n; ++i) end = text.find('\n', end) + 1;
+  return end;
+}
+
+// The bound of the text a file's substitutions produce at a line ending
+// after bytes_read bytes.
+std::uint64_t expansion_bound(std::size_t bytes_read) {
+  return kExpansionBaseBytes + kExpansionPerFileByte * bytes_read;
+}
+
+// The message of too_large that a parse under ScopedFatalThrow meets, or
+// "" when the file parses.
+std::string expansion_failure(const std::string& path) {
+  try {
+    ScopedFatalThrow throw_on_fatal;
+    parse_package_file(path, kReadAll);
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.kind(), FatalKind::too_large) << error.what();
+    return error.what();
+  }
+  return "";
+}
+
+// Each variable defined as the one before twice over: 21 short lines ask
+// for 32 MiB, the 29 of the attack for 8 GiB. The read ends at the first
+// line past the bound, before the value is built.
+TEST_F(PackageFile, DoublingVariablesEndAtTheBound) {
+  std::string file = "v0=xxxxxxxxxxxxxxxx\n";
+  for (int i = 1; i <= 28; ++i) {
+    std::string before = "${" + numbered("v", i - 1) + "}";
+    file += numbered("v", i) + "=" + before + before + "\n";
+  }
+  file += "Cflags: ${v28}\n";
+  std::string path = path_for(file);
+  // v20 would be 16 MiB long, and the file's text 32 MiB.
+  EXPECT_EQ(expansion_failure(path),
+            "Variable 'v19' on line 21 of '" + path + "' takes the file's substituted text past " +
+                std::to_string(expansion_bound(bytes_through_line(file, 21))) + " bytes\n");
+}
+
+// A file that defines a 1 MiB value and then uses it as often as given.
+std::string file_with_uses(int uses) {
+  std::string file = "a=" + std::string(1 << 20, 'x') + "\n";
+  for (int i = 1; i <= uses; ++i) file += numbered("b", i) + "=${a}\n";
+  return file + "Name: n\nVersion: 1\nDescription: d\n";
+}
+
+// The bound grows with the file: a 1 MiB value may be used as often as
+// the bytes read allow, 31 times after its line, but not 32.
+TEST_F(PackageFile, ExpansionIsBoundedInProportionToTheFile) {
+  std::string fits = path_for(file_with_uses(31));
+  EXPECT_EQ(expansion_failure(fits), "");
+  std::unique_ptr<Package> package = parse_package_file(fits, kReadAll);
+  ASSERT_NE(package, nullptr);
+  EXPECT_EQ(package->variables->lookup_view("b31"), std::string(1 << 20, 'x'));
+
+  std::string over = file_with_uses(32);
+  std::string path = path_for(over);
+  EXPECT_EQ(expansion_failure(path),
+            "Variable 'a' on line 33 of '" + path + "' takes the file's substituted text past " +
+                std::to_string(expansion_bound(bytes_through_line(over, 33))) + " bytes\n");
+}
+
+// Each file has a bound of its own, and substitution outside a file none:
+// what one file produced, or a read that ended at its bound, leaves
+// nothing behind.
+TEST_F(PackageFile, EachFileHasItsOwnBound) {
+  // Each read of it comes within a few bytes of the bound.
+  std::string fits = path_for(file_with_uses(31));
+  EXPECT_EQ(expansion_failure(fits), "");
+  EXPECT_EQ(expansion_failure(fits), "");
+  std::string doubling = "v0=" + std::string(1 << 20, 'x') + "\n";
+  for (int i = 1; i <= 6; ++i) {
+    std::string before = "${" + numbered("v", i - 1) + "}";
+    doubling += numbered("v", i) + "=" + before + before + "\n";
+  }
+  EXPECT_NE(expansion_failure(dir_.write("doubling.qx", doubling)), "");
+  EXPECT_EQ(expansion_failure(fits), "");
+  std::string big = std::string(12 << 20, 'x');
+  Package package;
+  package.variables = std::make_unique<StringTable>();
+  package.variables->insert("big", big);
+  std::string text;
+  for (int i = 0; i < 4; ++i) text += "${big}";
+  EXPECT_EQ(trim_and_sub(package, text, "(none)").size(), 4 * big.size());
 }
 
 // Changes the working directory for the lifetime of the object.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -571,6 +572,43 @@ std::vector<StripCase> strip_cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stripping, SystemDirectories, ::testing::ValuesIn(strip_cases()),
+                         CaseLabel());
+
+// The value of a system path variable with nine directories that no flag
+// names put before it: a list that long is looked up, not scanned.
+std::string padded(const std::string& value) {
+  std::string padding;
+  for (int i = 1; i <= 9; ++i) padding += (i > 1 ? ":/pad/" : "/pad/") + std::to_string(i);
+  return value.empty() ? padding : padding + ":" + value;
+}
+
+// The same case with long lists of system directories: the same output and
+// the same trace.
+StripCase with_long_lists(StripCase c) {
+  const std::pair<std::string, std::string> variables[] = {
+      {"QUARNIX_SYSTEM_INCLUDE_PATH=", QUARNIX_SYSTEM_INCLUDE_PATH},
+      {"QUARNIX_SYSTEM_LIBRARY_PATH=", QUARNIX_SYSTEM_LIBRARY_PATH}};
+  for (const auto& variable : variables) {
+    const std::string& prefix = variable.first;
+    const std::string& built_in = variable.second;
+    auto given = std::find_if(c.env.begin(), c.env.end(),
+                              [&](const std::string& entry) { return entry.starts_with(prefix); });
+    if (given == c.env.end()) {
+      c.env.push_back(prefix + padded(built_in));
+    } else {
+      *given = prefix + padded(given->substr(prefix.size()));
+    }
+  }
+  return c;
+}
+
+std::vector<StripCase> long_list_cases() {
+  std::vector<StripCase> cases;
+  for (const StripCase& c : strip_cases()) cases.push_back(with_long_lists(c));
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(LongLists, SystemDirectories, ::testing::ValuesIn(long_list_cases()),
                          CaseLabel());
 
 // Where the environment does not say, the system directories are those the
