@@ -101,7 +101,7 @@ class Reader {
       if (at_ >= text_.size() || text_[at_] != '"') fail("expected a member name");
       std::string key = read_string();
       expect(':');
-      value.members.emplace_back(std::move(key), read_value());
+      value.members.push_back({std::move(key), read_value()});
       skip_space();
       if (take("}")) return;
       expect(',');
@@ -236,8 +236,8 @@ class Reader {
 }  // namespace
 
 const JsonValue& JsonValue::operator[](std::string_view key) const {
-  for (const auto& member : members) {
-    if (member.first == key) return member.second;
+  for (const Member& member : members) {
+    if (member.key == key) return member.value;
   }
   throw std::out_of_range("no member " + std::string(key));
 }
@@ -245,15 +245,15 @@ const JsonValue& JsonValue::operator[](std::string_view key) const {
 const JsonValue& JsonValue::operator[](std::size_t index) const { return items.at(index); }
 
 bool JsonValue::has(std::string_view key) const {
-  for (const auto& member : members) {
-    if (member.first == key) return true;
+  for (const Member& member : members) {
+    if (member.key == key) return true;
   }
   return false;
 }
 
 std::vector<std::string> JsonValue::keys() const {
   std::vector<std::string> names;
-  for (const auto& member : members) names.push_back(member.first);
+  for (const Member& member : members) names.push_back(member.key);
   return names;
 }
 

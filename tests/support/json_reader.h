@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 class JsonValue {
@@ -20,7 +19,8 @@ class JsonValue {
   double number = 0;
   std::string text;                                        // a string's bytes
   std::vector<JsonValue> items;                            // an array's
-  std::vector<std::pair<std::string, JsonValue>> members;  // an object's, in order
+  struct Member;
+  std::vector<Member> members;  // an object's, in order
 
   bool is_null() const { return type == Type::null; }
   // The member named key of an object, or the item at index of an array;
@@ -30,6 +30,11 @@ class JsonValue {
   bool has(std::string_view key) const;
   // The names of an object's members, in order.
   std::vector<std::string> keys() const;
+};
+
+struct JsonValue::Member {
+  std::string key;
+  JsonValue value;
 };
 
 // Throws std::runtime_error, naming the offset, for text that is not one
