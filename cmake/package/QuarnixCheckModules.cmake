@@ -169,7 +169,8 @@ function(_quarnix_signature out_var)
   set(${out_var} "${signature}" PARENT_SCOPE)
 endfunction()
 
-# A stamp of the package files' contents; a missing file has its own.
+# A stamp of the package files' contents; a missing file has its own. It is
+# the SHA-256 of a line "FILE DIGEST" for each file.
 function(_quarnix_files_stamp out_var)
   set(stamps "")
   foreach(file IN LISTS ARGN)
@@ -438,6 +439,22 @@ function(_quarnix_cut_results prefix files_var document mode)
   set(${files_var} "${files}" PARENT_SCOPE)
 endfunction()
 
+# The stamp of the package files (as _quarnix_files_stamp makes it) from the
+# digests the answer gives, without reading the files again; empty when the
+# answer gives none, or gives them in another layout.
+function(_quarnix_answer_stamp out_var document)
+  set(stamp "")
+  _quarnix_member_text(digests "${document}" "  " file_sha256)
+  if(digests MATCHES "^{\n")
+    string(REPLACE ": null" ": \"(missing)\"" digests "${digests}")
+    set(literal [=["(([^"\\]|\\.)*)"]=])
+    string(REGEX REPLACE "\n    ${literal}: \"([^\"]*)\",?" "\\1 \\3\n" text "${digests}")
+    string(REGEX REPLACE "^{(.*)\n  }$" "\\1" text "${text}")
+    string(SHA256 stamp "${text}")
+  endif()
+  set(${out_var} "${stamp}" PARENT_SCOPE)
+endfunction()
+
 # Stores every result of the document in the cache as
 # _QUARNIX_<prefix>_<result>, and the package files it read in <files_var>.
 function(_quarnix_store_document prefix files_var document static)
@@ -475,11 +492,13 @@ endfunction()
 
 # One run of the tool (--json) for every result, stored in the cache as
 # _QUARNIX_<prefix>_<result>, and its answer kept for quarnix_get_variable;
-# sets <found_var> to TRUE and <files_var> to the package files the answer
-# read. When a module is missing, sets <found_var> to FALSE and <errors_var>
-# to the tool's message, and stores nothing. options and modules are lists.
-function(_quarnix_query prefix found_var errors_var files_var options modules)
+# sets <found_var> to TRUE, <files_var> to the package files the answer read
+# and <stamp_var> to their stamp from the answer (empty when it gives none).
+# When a module is missing, sets <found_var> to FALSE and <errors_var> to the
+# tool's message, and stores nothing. options and modules are lists.
+function(_quarnix_query prefix found_var errors_var files_var stamp_var options modules)
   set(${files_var} "" PARENT_SCOPE)
+  set(${stamp_var} "" PARENT_SCOPE)
   # The answer goes straight to its file: reading a file costs CMake less
   # than taking a long output.
   _quarnix_document_path(path ${prefix})
@@ -509,8 +528,10 @@ function(_quarnix_query prefix found_var errors_var files_var options modules)
       set(static TRUE)
     endif()
     _quarnix_store_document(${prefix} files "${run_output}" ${static})
+    _quarnix_answer_stamp(stamp "${run_output}")
     set(${found_var} TRUE PARENT_SCOPE)
     set(${files_var} "${files}" PARENT_SCOPE)
+    set(${stamp_var} "${stamp}" PARENT_SCOPE)
     return()
   endif()
   set(${found_var} FALSE PARENT_SCOPE)
@@ -657,18 +678,24 @@ function(quarnix_check_modules prefix)
   list(JOIN modules ", " modules_text)
 
   _quarnix_signature(signature ${options} ${modules})
-  set(files "${_QUARNIX_${prefix}_FILES}")
-  _quarnix_files_stamp(stamp ${files})
-  if(signature STREQUAL "${_QUARNIX_${prefix}_SIGNATURE}" AND
-     stamp STREQUAL "${_QUARNIX_${prefix}_STAMP}")
+  set(unchanged FALSE)
+  if(signature STREQUAL "${_QUARNIX_${prefix}_SIGNATURE}")
+    _quarnix_files_stamp(stamp ${_QUARNIX_${prefix}_FILES})
+    if(stamp STREQUAL "${_QUARNIX_${prefix}_STAMP}")
+      set(unchanged TRUE)
+    endif()
+  endif()
+  if(unchanged)
     _quarnix_publish(${prefix} TRUE)
   else()
     if(NOT arg_QUIET)
       message(CHECK_START "Checking for ${modules_text}")
     endif()
-    _quarnix_query(${prefix} found errors files "${options}" "${modules}")
+    _quarnix_query(${prefix} found errors files stamp "${options}" "${modules}")
     if(found)
-      _quarnix_files_stamp(stamp ${files})
+      if(stamp STREQUAL "")
+        _quarnix_files_stamp(stamp ${files})
+      endif()
       set(_QUARNIX_${prefix}_SIGNATURE "${signature}" CACHE INTERNAL "")
       set(_QUARNIX_${prefix}_FILES "${files}" CACHE INTERNAL "")
       set(_QUARNIX_${prefix}_STAMP "${stamp}" CACHE INTERNAL "")

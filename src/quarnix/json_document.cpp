@@ -1,5 +1,8 @@
 #include "json_document.h"
 
+#include <glib.h>
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -11,6 +14,7 @@
 #include "flag_fields.h"
 #include "flags.h"
 #include "json_writer.h"
+#include "package_file.h"
 #include "registry.h"
 #include "search_path.h"
 #include "string_table.h"
@@ -301,6 +305,34 @@ void write_files(JsonWriter& json, const std::vector<std::string>& files) {
   json.end_array();
 }
 
+// The SHA-256 of a regular file's bytes, in lower-case hexadecimal; nothing
+// for a file that cannot be read again (gone, not regular, too long).
+std::optional<std::string> file_digest(const std::string& path) {
+  OpenPackageFile file = open_package_file(path);
+  struct stat status;
+  if (!file.descriptor || fstat(file.descriptor.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return std::nullopt;
+  }
+  std::optional<std::string> bytes = read_package_file_bytes(file);
+  if (!bytes) return std::nullopt;
+  gchar* digest = g_compute_checksum_for_data(
+      G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes->data()), bytes->size());
+  std::string text = digest;
+  g_free(digest);
+  return text;
+}
+
+// Each file read and the digest of its bytes, for a reader that checks later
+// whether they changed.
+void write_file_digests(JsonWriter& json, const std::vector<std::string>& files) {
+  json.begin_object();
+  for (const std::string& file : files) {
+    json.key(file);
+    json.optional_string(file_digest(file));
+  }
+  json.end_object();
+}
+
 }  // namespace
 
 unsigned failed_scopes(const JsonAnswer& answer) {
@@ -331,6 +363,8 @@ std::string json_document(const JsonAnswer& answer) {
   write_files(json, search_dirs());
   json.key("files");
   write_files(json, answer.files);
+  json.key("file_sha256");
+  write_file_digests(json, answer.files);
   FlagLists lists(answer.result);
   json.key("shared");
   write_link_mode(json, answer, lists, false, shared_cflags_scope, shared_libs_scope);

@@ -4,6 +4,7 @@
 // spoils, the classic message), a requirement cycle, an uninstalled variant,
 // a shadowed file, bytes that are not UTF-8, a sysroot, the request log, and
 // the command lines --json refuses.
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -81,8 +82,9 @@ TEST(JsonDocument, MembersInOrder) {
   packages.add("one/a.qx", package("a", "1.0", "Requires: b\nCflags: -I/opt/a\nLibs: -la\n"));
   packages.add("two/b.qx", package("b", "2.0", "URL: https://b.example/\n"));
   JsonValue document = packages.json({"a >= 1"});
-  EXPECT_EQ(document.keys(), (Strings{"quarnix", "query", "found", "errors", "global_variables",
-                                      "search_path", "files", "shared", "static", "packages"}));
+  EXPECT_EQ(document.keys(),
+            (Strings{"quarnix", "query", "found", "errors", "global_variables", "search_path",
+                     "files", "file_sha256", "shared", "static", "packages"}));
   EXPECT_EQ(document["quarnix"].text, "0.28");
   const JsonValue& request = document["query"][0];
   EXPECT_EQ(request.keys(), (Strings{"name", "operator", "version", "package", "version_found"}));
@@ -111,6 +113,12 @@ TEST(JsonDocument, MembersInOrder) {
   EXPECT_EQ(texts(document["search_path"]), (Strings{packages.path("one"), packages.path("two")}));
   EXPECT_EQ(texts(document["files"]),
             (Strings{packages.path("one/a.qx"), packages.path("two/b.qx")}));
+  // The digest of a file is its SHA-256.
+  EXPECT_EQ(document["file_sha256"].keys(), texts(document["files"]));
+  gchar* digest = g_compute_checksum_for_string(
+      G_CHECKSUM_SHA256, package("b", "2.0", "URL: https://b.example/\n").c_str(), -1);
+  EXPECT_EQ(document["file_sha256"][packages.path("two/b.qx")].text, digest);
+  g_free(digest);
 }
 
 TEST(JsonDocument, OutputOptionsAreRefused) {
