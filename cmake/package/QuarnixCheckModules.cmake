@@ -120,8 +120,15 @@ endfunction()
 # without its line end, unless it went to the file) and <out>_errors
 # (standard error).
 function(_quarnix_run_into out output_file)
-  _quarnix_settle_environment(assignments values)
-  _quarnix_cross_command(launcher target_args)
+  # A check settles them once for its signature and its run.
+  if(DEFINED _quarnix_check_assignments)
+    set(assignments "${_quarnix_check_assignments}")
+    set(launcher "${_quarnix_check_launcher}")
+    set(target_args "${_quarnix_check_target_args}")
+  else()
+    _quarnix_settle_environment(assignments values)
+    _quarnix_cross_command(launcher target_args)
+  endif()
   if(assignments)
     # env(1), since CMake cannot give a child a variable set to the empty text.
     set(launcher env ${assignments} ${launcher})
@@ -154,7 +161,9 @@ function(_quarnix_flags out_var option)
   set(${out_var} "${words}" PARENT_SCOPE)
 endfunction()
 
-# What the results depend on besides the package files themselves.
+# What the results depend on besides the package files themselves. Also
+# sets, for the check's run, _quarnix_check_assignments, _quarnix_check_launcher
+# and _quarnix_check_target_args in the caller's scope.
 function(_quarnix_signature out_var)
   _quarnix_settle_environment(assignments text)
   foreach(name IN LISTS _QUARNIX_ENVIRONMENT)
@@ -167,6 +176,9 @@ function(_quarnix_signature out_var)
   string(SHA256 signature
          "${Quarnix_EXECUTABLE} ${tool_time}\n${ARGN}\n${text}${launcher}\n${target_args}")
   set(${out_var} "${signature}" PARENT_SCOPE)
+  set(_quarnix_check_assignments "${assignments}" PARENT_SCOPE)
+  set(_quarnix_check_launcher "${launcher}" PARENT_SCOPE)
+  set(_quarnix_check_target_args "${target_args}" PARENT_SCOPE)
 endfunction()
 
 # A stamp of the package files' contents; a missing file has its own. It is
@@ -256,34 +268,42 @@ function(_quarnix_raw_bytes var)
   set(${var} "${value}" PARENT_SCOPE)
 endfunction()
 
-# The strings of a JSON array's text (nothing for null), or the <member> of
-# each of its objects, as a list in <out_var>. An empty string adds
-# nothing, as it adds no word to the classic output; a ';' stays in its
-# element, escaped, as in the list of the classic output's words
-# (separate_arguments). The array's ';', '[' and ']'
-# stand in for themselves as control bytes (which JSON text never holds)
-# while the list of matches is worked on. Strings with escapes are decoded
-# one by one, the others all at once.
-function(_quarnix_json_strings out_var array member)
-  if(NOT array MATCHES "^\\[")
-    set(${out_var} "" PARENT_SCOPE)
+# The bytes ';', '[' and ']' of a text, which a CMake list treats as its own,
+# stand in as the control bytes 1, 2 and 3 (which JSON text never holds)
+# while the text is worked on as a list; then they are put back, a ';' with
+# a backslash before it, as separate_arguments leaves one in an element.
+macro(_quarnix_stand_ins)
+  string(ASCII 1 _quarnix_semicolon)
+  string(ASCII 2 _quarnix_open)
+  string(ASCII 3 _quarnix_close)
+endmacro()
+
+function(_quarnix_stand_in var)
+  _quarnix_stand_ins()
+  string(REPLACE ";" "${_quarnix_semicolon}" text "${${var}}")
+  string(REPLACE "[" "${_quarnix_open}" text "${text}")
+  string(REPLACE "]" "${_quarnix_close}" text "${text}")
+  set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(_quarnix_stand_out var)
+  _quarnix_stand_ins()
+  # Most texts hold none.
+  if(NOT "${${var}}" MATCHES "[${_quarnix_semicolon}${_quarnix_open}${_quarnix_close}]")
     return()
   endif()
-  # Inside the brackets, most arrays hold none of the three: then nothing
-  # stands in.
-  string(LENGTH "${array}" length)
-  math(EXPR length "${length} - 2")
-  string(SUBSTRING "${array}" 1 ${length} array)
-  set(stand_ins FALSE)
-  if(array MATCHES "[];[]")
-    set(stand_ins TRUE)
-    string(ASCII 1 semicolon)
-    string(ASCII 2 open)
-    string(ASCII 3 close)
-    string(REPLACE ";" "${semicolon}" array "${array}")
-    string(REPLACE "[" "${open}" array "${array}")
-    string(REPLACE "]" "${close}" array "${array}")
-  endif()
+  string(REPLACE "${_quarnix_semicolon}" "\\;" text "${${var}}")
+  string(REPLACE "${_quarnix_open}" "[" text "${text}")
+  string(REPLACE "${_quarnix_close}" "]" text "${text}")
+  set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The strings of a JSON array's text with its stand-ins (nothing for null),
+# or the <member> of each of its objects, as a list in <out_var> that keeps
+# the stand-ins. An empty string adds nothing, as it adds no word to the
+# classic output. Strings with escapes are decoded one by one, the others
+# all at once.
+function(_quarnix_array_strings out_var array member)
   set(before "")
   if(NOT member STREQUAL "")
     set(before "\"${member}\"[ \t\r\n]*:[ \t\r\n]*")
@@ -296,33 +316,32 @@ function(_quarnix_json_strings out_var array member)
     string(REGEX REPLACE "${before}${literal}" "\\1" strings "${strings}")
   endif()
   list(REMOVE_ITEM strings "")
-  if(stand_ins)
-    string(REPLACE "${semicolon}" "\\;" strings "${strings}")
-    string(REPLACE "${open}" "[" strings "${strings}")
-    string(REPLACE "${close}" "]" strings "${strings}")
-  endif()
   set(${out_var} "${strings}" PARENT_SCOPE)
 endfunction()
 
 # The JSON string literals given, each after the text matched by the regular
-# expression <before>, decoded, as a list with the stand-ins of
-# _quarnix_json_strings kept.
+# expression <before>, decoded, as a list with the stand-ins kept.
 function(_quarnix_decode_strings out_var before)
-  string(ASCII 1 semicolon)
-  string(ASCII 2 open)
-  string(ASCII 3 close)
+  _quarnix_stand_ins()
   set(strings "")
   foreach(text IN LISTS ARGN)
     string(REGEX REPLACE "^${before}" "" text "${text}")
-    string(REPLACE "${semicolon}" ";" text "${text}")
-    string(REPLACE "${open}" "[" text "${text}")
-    string(REPLACE "${close}" "]" text "${text}")
+    string(REPLACE "${_quarnix_semicolon}" ";" text "${text}")
+    string(REPLACE "${_quarnix_open}" "[" text "${text}")
+    string(REPLACE "${_quarnix_close}" "]" text "${text}")
     string(JSON text GET "[${text}]" 0)
-    string(REPLACE ";" "${semicolon}" text "${text}")
-    string(REPLACE "[" "${open}" text "${text}")
-    string(REPLACE "]" "${close}" text "${text}")
+    _quarnix_stand_in(text)
     list(APPEND strings "${text}")
   endforeach()
+  set(${out_var} "${strings}" PARENT_SCOPE)
+endfunction()
+
+# The strings of a JSON array's text, as _quarnix_array_strings gives them
+# but with the stand-ins put back.
+function(_quarnix_json_strings out_var array member)
+  _quarnix_stand_in(array)
+  _quarnix_array_strings(strings "${array}" "${member}")
+  _quarnix_stand_out(strings)
   set(${out_var} "${strings}" PARENT_SCOPE)
 endfunction()
 
@@ -421,22 +440,55 @@ function(_quarnix_document_results prefix files_var document mode)
   set(${files_var} "${files}" PARENT_SCOPE)
 endfunction()
 
-# The results of a document in the tool's own layout, from the texts of its
-# members: no reading of the whole document.
-function(_quarnix_cut_results prefix files_var document mode)
-  _quarnix_member_text(query "${document}" "  " query)
-  _quarnix_member_text(views "${document}" "  " ${mode})
-  _quarnix_member_text(files "${document}" "  " files)
-  string(JSON VERSION GET "${query}" 0 version_found)
-  foreach(result IN LISTS _QUARNIX_RESULTS)
-    if(NOT result STREQUAL "VERSION")
-      _quarnix_member_text(view "${views}" "    " ${_QUARNIX_VIEW_${result}})
-      _quarnix_json_strings(${result} "${view}" arg)
-    endif()
-    set(${result} "${${result}}" PARENT_SCOPE)
-  endforeach()
+# The results of a document in the tool's own layout (each member of an
+# object on a line of its own, indented by two blanks a level, and no line
+# end inside a string): the document is cut at the lines of its members, and
+# the views of <mode> are taken apart at theirs, with few commands over the
+# long texts. <ok_var> is FALSE for a document in another layout.
+function(_quarnix_cut_results ok_var files_var stamp_var document mode)
+  set(${ok_var} FALSE PARENT_SCOPE)
+  set(next static)
+  if(mode STREQUAL "static")
+    set(next packages)
+  endif()
+  string(FIND "${document}" "\n  \"shared\": {\n" front_end)
+  string(FIND "${document}" "\n  \"${mode}\": {\n" views_start)
+  string(FIND "${document}" ",\n  \"${next}\": " views_end)
+  if(front_end EQUAL -1 OR views_start EQUAL -1 OR views_end LESS views_start)
+    return()
+  endif()
+  string(SUBSTRING "${document}" 0 ${front_end} front)
+  string(LENGTH "\n  \"${mode}\": " skip)
+  math(EXPR views_start "${views_start} + ${skip}")
+  math(EXPR length "${views_end} - ${views_start}")
+  string(SUBSTRING "${document}" ${views_start} ${length} views)
+
+  # The request, the files and their digests, from the short front.
+  string(REGEX REPLACE ",$" "\n}" front "${front}")
+  string(JSON VERSION GET "${front}" query 0 version_found)
+  set(VERSION "${VERSION}" PARENT_SCOPE)
+  _quarnix_member_text(files "${front}" "  " files)
   _quarnix_json_strings(files "${files}" "")
   set(${files_var} "${files}" PARENT_SCOPE)
+  _quarnix_answer_stamp(stamp "${front}")
+  set(${stamp_var} "${stamp}" PARENT_SCOPE)
+
+  # The views, one element of a list each, "NAME": VALUE.
+  _quarnix_stand_in(views)
+  string(REPLACE ",\n    \"" ";\"" views "${views}")
+  foreach(view IN LISTS views)
+    if(view MATCHES "^[{\n ]*\"([a-zA-Z_]+)\": ")
+      set(view_${CMAKE_MATCH_1} "${view}")
+    endif()
+  endforeach()
+  foreach(result IN LISTS _QUARNIX_RESULTS)
+    if(NOT result STREQUAL "VERSION")
+      _quarnix_array_strings(strings "${view_${_QUARNIX_VIEW_${result}}}" arg)
+      _quarnix_stand_out(strings)
+      set(${result} "${strings}" PARENT_SCOPE)
+    endif()
+  endforeach()
+  set(${ok_var} TRUE PARENT_SCOPE)
 endfunction()
 
 # The stamp of the package files (as _quarnix_files_stamp makes it) from the
@@ -457,15 +509,13 @@ endfunction()
 
 # Stores every result of the document in the cache as
 # _QUARNIX_<prefix>_<result>, and the package files it read in <files_var>.
-function(_quarnix_store_document prefix files_var document static)
+function(_quarnix_store_document prefix files_var stamp_var document static)
   set(mode shared)
   if(static)
     set(mode static)
   endif()
-  _quarnix_member_text(views "${document}" "  " ${mode})
-  _quarnix_member_text(query "${document}" "  " query)
-  if(views MATCHES "^{\n" AND query MATCHES "^\\[\n")
-    _quarnix_cut_results(${prefix} files "${document}" ${mode})
+  _quarnix_cut_results(cut files stamp "${document}" ${mode})
+  if(cut)
     # Only a document with a byte that is not UTF-8 has its escape.
     string(FIND "${document}" "\\udc" escaped)
     if(NOT escaped EQUAL -1)
@@ -475,6 +525,7 @@ function(_quarnix_store_document prefix files_var document static)
     endif()
   else()
     _quarnix_document_results(${prefix} files "${document}" ${mode})
+    set(stamp "")
   endif()
   foreach(result IN LISTS _QUARNIX_RESULTS)
     if(DEFINED _QUARNIX_PREFIX_${result})
@@ -483,6 +534,7 @@ function(_quarnix_store_document prefix files_var document static)
     set(_QUARNIX_${prefix}_${result} "${${result}}" CACHE INTERNAL "")
   endforeach()
   set(${files_var} "${files}" PARENT_SCOPE)
+  set(${stamp_var} "${stamp}" PARENT_SCOPE)
 endfunction()
 
 # Where the answer of a check is kept for quarnix_get_variable.
@@ -527,8 +579,7 @@ function(_quarnix_query prefix found_var errors_var files_var stamp_var options 
     if("--static" IN_LIST options)
       set(static TRUE)
     endif()
-    _quarnix_store_document(${prefix} files "${run_output}" ${static})
-    _quarnix_answer_stamp(stamp "${run_output}")
+    _quarnix_store_document(${prefix} files stamp "${run_output}" ${static})
     set(${found_var} TRUE PARENT_SCOPE)
     set(${files_var} "${files}" PARENT_SCOPE)
     set(${stamp_var} "${stamp}" PARENT_SCOPE)
