@@ -120,14 +120,8 @@ std::string directory_of(const std::string& path) {
 
 // The physical line where the logical line with the index starts, read
 // again from the file; 0 when that cannot be told.
-// A FIFO is not read again: its bytes are gone.
 int physical_line_in_file(const std::string& path, std::size_t logical_line) {
-  OpenPackageFile file = open_package_file(path);
-  struct stat status;
-  if (!file.descriptor || fstat(file.descriptor.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-    return 0;
-  }
-  std::optional<std::string> bytes = read_package_file_bytes(file);
+  std::optional<std::string> bytes = reread_package_file(path);
   return bytes ? physical_line_of(*bytes, logical_line) : 0;
 }
 
@@ -261,6 +255,15 @@ std::optional<std::string> read_package_file_bytes(const OpenPackageFile& file) 
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
   return bytes;
+}
+
+std::optional<std::string> reread_package_file(const std::string& path) {
+  OpenPackageFile file = open_package_file(path);
+  struct stat status;
+  if (!file.descriptor || fstat(file.descriptor.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return std::nullopt;
+  }
+  return read_package_file_bytes(file);
 }
 
 std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitches skip,

@@ -61,6 +61,11 @@ std::string file_too_long_message(const std::string& path);
 // never stops); the buffer never grows past that size.
 std::optional<std::string> read_package_file_bytes(const OpenPackageFile& file);
 
+// The bytes of the package file at path, read again: nothing unless it is a
+// regular file that can be read (a FIFO's bytes are gone once read) within
+// the bound.
+std::optional<std::string> reread_package_file(const std::string& path);
+
 // Reads the package file at path. Returns null when it cannot be opened
 // (after reporting why, a report also kept in open_failure when given); an
 // empty file is reported and gives an empty package. A file longer than

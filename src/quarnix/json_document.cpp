@@ -1,7 +1,6 @@
 #include "json_document.h"
 
 #include <glib.h>
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <map>
@@ -308,12 +307,7 @@ void write_files(JsonWriter& json, const std::vector<std::string>& files) {
 // The SHA-256 of a regular file's bytes, in lower-case hexadecimal; nothing
 // for a file that cannot be read again (gone, not regular, too long).
 std::optional<std::string> file_digest(const std::string& path) {
-  OpenPackageFile file = open_package_file(path);
-  struct stat status;
-  if (!file.descriptor || fstat(file.descriptor.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-    return std::nullopt;
-  }
-  std::optional<std::string> bytes = read_package_file_bytes(file);
+  std::optional<std::string> bytes = reread_package_file(path);
   if (!bytes) return std::nullopt;
   gchar* digest = g_compute_checksum_for_data(
       G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes->data()), bytes->size());
