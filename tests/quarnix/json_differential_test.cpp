@@ -25,6 +25,7 @@
 #include "cli_runner.h"
 #include "flag_fields.h"
 #include "json_reader.h"
+#include "numbered.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ std::vector<Slice> real_slices() {
   std::vector<Slice> slices;
   std::size_t total = package_names(kRealWorld).size();
   for (std::size_t first = 0; first < total; first += 16) {
-    slices.push_back({"From" + std::to_string(first), first, 16});
+    slices.push_back({numbered("From", static_cast<long long>(first)), first, 16});
   }
   return slices;
 }
@@ -245,7 +246,7 @@ std::string constraint(Generator& random) {
   return random.fault(15) ? random.one_of(failing_constraints) : random.one_of(kept_constraints);
 }
 
-std::string name_of(std::size_t i) { return "p" + std::to_string(i); }
+std::string name_of(std::size_t i) { return numbered("p", static_cast<long long>(i)); }
 
 // A requirement list of a few packages of the collection (any of them: so
 // cycles and packages that require themselves), with constraints, now and
@@ -339,7 +340,7 @@ TEST_P(RandomCollections, AnswerAsTheClassicOptions) {
 
 std::vector<Collection> collections() {
   std::vector<Collection> all;
-  for (unsigned seed = 1; seed <= 150; ++seed) all.push_back({"Seed" + std::to_string(seed), seed});
+  for (unsigned seed = 1; seed <= 150; ++seed) all.push_back({numbered("Seed", seed), seed});
   return all;
 }
 
