@@ -15,13 +15,16 @@
 //
 // Inputs that are skipped: words that ask for --help (it prints and exits),
 // file names that leave the scratch directory, and inputs whose requirements
-// take too long to follow. A file name is parsed again at every mention
-// (unless that file is being loaded further up, which ends a loop), and the
-// walk over every path of the closure, which --debug and a requirement cycle
-// ask for, takes time exponential in the number of times the same packages
-// are required (Requires: b b b ... in a, Requires: c c c ... in b); so
-// every mention of a requirement counts, and an input with more than a few
-// dozen is skipped.
+// take too long to follow. A package name is loaded once, however often it
+// is required, and its closure costs the requirements it names, cycles or
+// not. But a file name is parsed again at every mention (unless that file is
+// being loaded further up, which ends a loop), so files that name files
+// several times each are parsed exponentially often: an input whose files
+// would be parsed more than a few dozen times is skipped. Under --debug the
+// trace is the walk over every path of each closure, exponential in the
+// number of times the same packages are required (Requires: b b b ... in a,
+// Requires: c c c ... in b): there every mention of a requirement counts, and
+// an input with more than a few dozen is skipped.
 #include <glib.h>
 #include <stdlib.h>
 #include <sys/mman.h>
@@ -50,7 +53,8 @@ namespace {
 
 constexpr std::size_t max_words = 8;
 constexpr std::size_t max_files = 3;
-constexpr int max_mentions = 64;
+constexpr int max_parses = 64;
+constexpr int max_mentions = 64;  // under --debug
 constexpr int max_depth = 12;
 
 // What a word NAME=VALUE may set; QUARNIX_PATH only to relative directories.
@@ -179,10 +183,12 @@ class QuietChannels {
 
 // Follows every requirement the way loading does, with every switch both
 // ways: a package name is loaded once, a file name at every mention. Counts
-// the mentions, and refuses file names that resolve outside the scratch
-// directory.
+// the files parsed (and under --debug, for the trace, the mentions), and
+// refuses file names that resolve outside the scratch directory.
 class LoadBound {
  public:
+  explicit LoadBound(bool traced) : traced_(traced) {}
+
   bool within(const std::vector<std::string>& roots) {
     for (const std::string& root : roots) {
       if (!visit(root, 0)) return false;
@@ -192,7 +198,7 @@ class LoadBound {
 
  private:
   bool visit(const std::string& name, int depth) {
-    if (depth > max_depth || ++mentions_ > max_mentions) return false;
+    if (depth > max_depth || (traced_ && ++mentions_ > max_mentions)) return false;
     if (ends_in_dotqx(name)) return resolves_inside(name) && visit_file(name, depth);
     if (!names_.insert(name).second) return true;
     if (!name_ends_in_uninstalled(name) && !visit(name + "-uninstalled", depth + 1)) return false;
@@ -210,12 +216,10 @@ class LoadBound {
     char resolved[PATH_MAX];
     std::string file = realpath(path.c_str(), resolved) ? resolved : path;
     if (!in_progress_.insert(file).second) return true;
-    bool within = true;
+    bool within = ++parses_ <= max_parses;
     for (const std::string& required : requirement_names(path)) {
-      if (!visit(required, depth + 1)) {
-        within = false;
-        break;
-      }
+      if (!within) break;
+      within = visit(required, depth + 1);
     }
     in_progress_.erase(file);
     return within;
@@ -248,6 +252,8 @@ class LoadBound {
     return entry->second;
   }
 
+  bool traced_;
+  int parses_ = 0;
   int mentions_ = 0;
   std::set<std::string> names_;
   std::set<std::string> in_progress_;
@@ -316,7 +322,7 @@ Outcome run(Request request) {
     StartUp start = start_up(static_cast<int>(request.words.size()), argv.data());
     if (start.exit_status) {
       outcome.status = *start.exit_status;
-    } else if (LoadBound().within(requested_names(start.package_args))) {
+    } else if (LoadBound(want_debug_spew).within(requested_names(start.package_args))) {
       outcome.status = run_query(start.package_args);
     }
   } catch (const FatalError& error) {

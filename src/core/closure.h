@@ -6,18 +6,16 @@
 // every path that leads to it and cuts a requirement cycle where it meets a
 // package on its own chain. Its order is the one the output is defined by,
 // and --debug traces it; it costs as much as the graph has paths (a lattice
-// of packages doubles them per level). The walks that meet each package once
-// cost as much as the graph has edges; without a requirement cycle they give
-// the order that the walk over every path implies, so they serve wherever no
-// trace is written. With a cycle the cut depends on the path that led to it;
-// only the walk over every path tells, so those that stand in for it give up.
-// No walk here recurses: an explicit stack holds the chain, so a deep chain
-// needs no deep call stack. No walk starts while another is under way (they
-// mark the packages they are on).
+// of packages doubles them per level, a cycle through a few packages that
+// name each other many times multiplies them). The walks that meet each
+// package once give its answer at the cost of the requirement entries they
+// look at, cycles or not (closure.cpp says why). No walk here recurses: an
+// explicit stack holds the chain, so a deep chain needs no deep call stack.
+// No walk starts while another is under way (they mark the packages they are
+// on).
 #pragma once
 
 #include <deque>
-#include <optional>
 #include <vector>
 
 #include "package.h"
@@ -36,9 +34,8 @@ void spew_package_list(const char* name, const std::vector<Package*>& list);
 
 // The closure of the requested packages as flag assembly orders it before any
 // sort: the expansion of each requested package in turn, repeats removed by
-// key with the last occurrence kept. Meets each package once outside --debug
-// when the closure has no requirement cycle; otherwise it is
-// packages_closure_literal.
+// key with the last occurrence kept. Meets each package once; under --debug
+// it is packages_closure_literal, with its trace.
 std::vector<Package*> packages_closure(const std::vector<Package*>& packages,
                                        bool include_private);
 
@@ -48,14 +45,17 @@ std::vector<Package*> packages_closure_literal(const std::vector<Package*>& pack
                                                bool include_private);
 
 // The closure of package, each package object once, in the order of its first
-// occurrence in what recursive_fill_list puts in front of the list; nullopt
-// when that closure has a requirement cycle.
-std::optional<std::vector<Package*>> closure_in_first_order(Package& package,
-                                                            bool include_private);
-
-// The closure of package, each package object once, in the order in which a
-// depth-first walk taking requirements first to last enters them; a
-// requirement that leads back to a package on the walk's chain is skipped.
-// Without a requirement cycle that is the order of closure_in_first_order;
-// with one it is still the same set of packages.
+// occurrence in what recursive_fill_list puts in front of the list: the order
+// in which a depth-first walk taking requirements first to last enters them,
+// skipping a requirement it has entered before (one on its chain included).
 std::vector<Package*> closure_each_package_once(Package& package, bool include_private);
+
+// Under --debug, writes the trace lines that recursive_fill_list writes for
+// package over requires_private ("Package KEY already in requires chain,
+// skipping", one per requirement that leads back to its own chain), in the
+// same order, without building the list and without walking requirements
+// that lead to no cycle. What it learns goes into the packages' CycleNotes,
+// so that a package whose requirements are known to lead to no cycle costs
+// only them. For the conflict check of a package whose lists are complete,
+// as loading calls it.
+void spew_requires_chain_skips(Package& package);

@@ -54,6 +54,16 @@ struct Flag {
   bool from_libs_private = false;  // given in Libs.private rather than Libs
 };
 
+// What the trace of the conflict check under --debug has learnt about one
+// package's closure over requires_private, so that the check of a package
+// whose closure holds no cycle costs its requirements only (closure.cpp
+// keeps them). Four bytes, which fit the padding at the end of a package.
+struct CycleNotes {
+  std::uint32_t checked : 1 = 0;     // its own trace has been written
+  std::uint32_t relied_on : 1 = 0;   // a closure found acyclic met it unchecked
+  std::uint32_t acyclic_in : 30 = 0;  // 0: not known to be acyclic; 1: for good; else: in that epoch
+};
+
 // One loaded package file, or the tool's own virtual package. Packages are
 // owned by the registry and never freed; the pointer lists below borrow.
 struct Package {
@@ -104,4 +114,5 @@ struct Package {
   // Scratch mark of the closure walks that meet each package once (whether
   // the walk has entered it, and finished it); 0 outside such a walk.
   std::uint8_t walk_mark = 0;
+  CycleNotes cycle_notes;
 };

@@ -294,18 +294,13 @@ void check_requirement_versions(const Package& package) {
 }
 
 // Whether a package conflicts depends on the package alone, so the first
-// occurrence of each package in the closure decides. Outside --debug (where
-// the walk traces) a package without conflicts needs no walk, and a closure
-// without a requirement cycle is walked meeting each package once.
+// occurrence of each package in the closure decides. Under --debug the walk
+// over every path writes a line for each requirement that leads back to its
+// chain: those lines are written, but nothing else of that walk is needed.
 void check_conflicts(Package& package) {
-  if (!want_debug_spew) {
-    if (package.conflicts.empty()) return;
-    if (std::optional<std::vector<Package*>> closure = closure_in_first_order(package, true)) {
-      report_first_conflict(package, *closure);
-      return;
-    }
-  }
-  check_conflicts_literal(package);
+  spew_requires_chain_skips(package);
+  if (package.conflicts.empty()) return;
+  report_first_conflict(package, closure_each_package_once(package, true));
 }
 
 void check_conflicts_literal(Package& package) {

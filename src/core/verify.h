@@ -26,11 +26,12 @@ void check_requirement_versions(const Package& package);
 // everything it requires, private requirements included) is named by one of
 // its conflicts; reports the first such package in the order of the closure
 // walk, with the first of the package's conflicts that names it (with a load
-// observer, as a failure handed to it).
+// observer, as a failure handed to it). Under --debug it first writes the
+// trace of the closure walk over every path.
 void check_conflicts(Package& package);
 
-// The same over every path of the closure, as --debug walks it (with its
-// trace): the plain algorithm the check above is held against.
+// The same over every path of the closure, with its trace: the plain
+// algorithm the check above is held against.
 void check_conflicts_literal(Package& package);
 
 // Appends the fields of text, split at every ':', to list (empty fields

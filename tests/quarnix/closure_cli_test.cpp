@@ -1,8 +1,12 @@
 // Whole runs over generated package collections: chains, lattices, a dense
-// collection with shared requirements, requirement cycles, two files under
-// one key, conflicts that do and do not fire. --debug walks every path of
-// every closure (its trace shows them); without it the closure is walked
-// meeting each package once. Both must print the same and end the same.
+// collection with shared requirements, requirement cycles (rings naming each
+// other several times, a mutual requirement in the dense collection, a ladder
+// of diamonds closed into a cycle, cycles through an uninstalled variant and
+// through file names), two files under one key, conflicts that do and do not
+// fire. --debug walks every path of every closure (its trace shows them);
+// without it the closure is walked meeting each package once. Both must print
+// the same and end the same. Then collections with far too many paths for the
+// walk over every path, answering under a memory limit.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +14,7 @@
 
 #include "case_names.h"
 #include "cli_runner.h"
+#include "numbered.h"
 
 namespace {
 
@@ -134,6 +139,57 @@ Scenario twin_keys() {
           {"p", "q", "sub/x.qx"}};
 }
 
+// r0 names r1 four times, r1 names r2, r2 names r0; r1 also requires t
+// privately, which requires r2.
+Scenario ring_with_repeats() {
+  Names r1(4, "r1"), r2(4, "r2"), r0(4, "r0");
+  return {"RingWithRepeats",
+          {in_dirs(0, "r0", r1), in_dirs(1, "r1", r2, {"t"}), in_dirs(0, "r2", r0),
+           in_dirs(1, "t", {"r2"})},
+          {"r1", "r0"}};
+}
+
+// The dense collection with one mutual requirement: a package that another
+// requires requires it back.
+Scenario dense_with_mutual(std::size_t size) {
+  Scenario scenario = dense(size);
+  scenario.label = "DenseWithMutual";
+  PackageFixture& low = scenario.packages[size / 2];
+  PackageFixture& high = scenario.packages[3];
+  high.requires_.push_back(low.name);
+  low.requires_.push_back(high.name);
+  return scenario;
+}
+
+// u requires v, whose uninstalled variant is preferred and requires u.
+Scenario cycle_through_uninstalled() {
+  PackageFixture variant = in_dirs(1, "v-uninstalled", {"u"}, {"w"});
+  return {"CycleThroughUninstalled",
+          {in_dirs(0, "u", {"v", "w"}), in_dirs(0, "v"), variant, in_dirs(1, "w", {"v"})},
+          {"u", "v-uninstalled", "w"}};
+}
+
+// p requires the file sub/q.qx, which requires p and, by file name, itself.
+Scenario cycle_through_file_names() {
+  PackageFixture q{"sub/q.qx", "q", {"p", "sub/q.qx"}, {}, ""};
+  return {"CycleThroughFileNames", {in_dirs(0, "p", {"sub/q.qx", "s"}), q, in_dirs(1, "s", {"p"})},
+          {"p", "sub/q.qx"}};
+}
+
+// top requires a0 and b0; a<i> and b<i> both require a<i+1> and b<i+1>; the
+// last level requires bottom, which requires top.
+Scenario closed_ladder(std::size_t levels) {
+  Scenario scenario{"ClosedLadder", {in_dirs(1, "top", {"a0", "b0"})}, {"top"}};
+  for (std::size_t i = 0; i < levels; ++i) {
+    Names next = {"bottom"};
+    if (i + 1 < levels) next = {numbered("a", i + 1), numbered("b", i + 1)};
+    scenario.packages.push_back(in_dirs(i, numbered("a", i), next));
+    scenario.packages.push_back(in_dirs(i + 1, numbered("b", i), next));
+  }
+  scenario.packages.push_back(in_dirs(0, "bottom", {"top"}));
+  return scenario;
+}
+
 // top's closure reaches s along two paths; top conflicts with s >= 2.
 Scenario conflict(const std::string& label, const std::string& conflicts) {
   PackageFixture top = in_dirs(0, "top", {"q", "r"}, {"t"});
@@ -150,6 +206,11 @@ std::vector<Scenario> scenarios() {
           lattice(10),
           dense(30),
           cycles(),
+          ring_with_repeats(),
+          dense_with_mutual(30),
+          cycle_through_uninstalled(),
+          cycle_through_file_names(),
+          closed_ladder(8),
           twin_keys(),
           conflict("ConflictFires", "nothing, s >= 2, q"),
           conflict("ConflictThroughPrivate", "t"),
@@ -261,6 +322,59 @@ TEST(ClosureRunResult, DeepLatticeIsWalkedOncePerPackage) {
     at = end + 1;
   }
   EXPECT_EQ(result.out, with_private + "\n");
+}
+
+// Collections whose closures have far more paths than any walk over every
+// path could take, each answering at once within a small memory limit: a
+// ladder of 40 diamonds closed into a cycle (2^40 paths), rings of four and
+// five packages each naming the next 300 times (300^5), 200 packages that
+// all require each other (199! from each). AddressSanitizer needs more
+// address space than the limit leaves, so its build runs them without it.
+TEST(ClosureRunResult, CyclesWithTooManyPathsAnswerAtOnce) {
+  struct Case {
+    Scenario scenario;
+    Args options;
+    std::string out;
+  };
+  std::vector<Case> cases;
+  std::string ladder_libs = "-ltop ";
+  for (int i = 0; i < 40; ++i) ladder_libs += "-l" + numbered("a", i) + " -l" + numbered("b", i) + " ";
+  cases.push_back({closed_ladder(40), {"--libs-only-l"}, ladder_libs + "-lbottom \n"});
+  for (int members : {4, 5}) {
+    Scenario ring{"Ring", {}, {"c0"}};
+    std::string cflags;
+    for (int i = 0; i < members; ++i) {
+      ring.packages.push_back(in_dirs(i, numbered("c", i), Names(300, numbered("c", (i + 1) % members))));
+      cflags += "-DUSE_" + numbered("c", i) + " -pthread ";
+    }
+    cases.push_back({ring, {"--cflags-only-other"}, cflags + "\n"});
+  }
+  Scenario all{"AllRequireEachOther", {}, {"k0"}};
+  std::string all_libs = "-lk0 ";
+  for (int i = 0; i < 200; ++i) {
+    Names others;
+    for (int j = 0; j < 200; ++j) {
+      if (j != i) others.push_back(numbered("k", j));
+    }
+    all.packages.push_back(in_dirs(i, numbered("k", i), others));
+    if (i > 0) all_libs += "-l" + numbered("k", 200 - i) + " ";
+  }
+  cases.push_back({all, {"--libs-only-l"}, all_libs + "\n"});
+  RunOptions options{0, 60, "", ""};
+#if !defined(__SANITIZE_ADDRESS__)
+  options.address_space_bytes = std::size_t{64} << 20;
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scenario.label);
+    TempDir dir;
+    write_packages(dir, c.scenario);
+    Args args = c.options;
+    args.insert(args.end(), c.scenario.requested.begin(), c.scenario.requested.end());
+    RunResult result = run_quarnix(args, search_path(dir), dir.path(), options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, c.out);
+  }
 }
 
 }  // namespace
