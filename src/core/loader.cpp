@@ -1,7 +1,5 @@
 #include "loader.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <deque>
 #include <memory>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "diagnostics.h"
+#include "file_identity.h"
 #include "load_failure.h"
 #include "output.h"
 #include "package.h"
@@ -21,26 +20,6 @@
 #include "verify.h"
 
 namespace {
-
-// Which file a path names: the same file under different names (relative,
-// absolute, through links) has the same device and inode.
-struct FileId {
-  dev_t device;
-  ino_t inode;
-  bool operator==(const FileId&) const = default;
-};
-
-struct FileIdHash {
-  std::size_t operator()(const FileId& id) const {
-    return std::hash<ino_t>()(id.inode) ^ (std::hash<dev_t>()(id.device) << 1);
-  }
-};
-
-std::optional<FileId> file_id(const char* path) {
-  struct stat info;
-  if (stat(path, &info) != 0) return std::nullopt;
-  return FileId{info.st_dev, info.st_ino};
-}
 
 // One load in progress. It waits for at most one other load at a time: the
 // probe for its uninstalled variant, or one of its requirements.
@@ -161,7 +140,7 @@ void raise_requirement_not_found(const Package& package, const Requirement& entr
   failure.about_requirement = true;
   failure.package = entry.name;
   failure.constraint = entry;
-  failure.file = package.file;
+  failure.file = package.path;
   failure.field = is_public ? "Requires" : "Requires.private";
   failure.preceding = std::move(missing.report);
   failure.message = requirement_not_found_message(entry.name, package.key);

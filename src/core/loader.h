@@ -88,7 +88,7 @@ std::optional<IndexedFile> indexed_file_for_name(const std::string& name);
 inline void complete_loaded_package(Package& package, const std::string& path, std::string key,
                                     std::optional<int> position) {
   package.uninstalled = path.find("uninstalled.qx") != std::string::npos;
-  package.file = path;
+  package.path = path;
   package.key = std::move(key);
   package.path_position = position ? *position : package_path_position(package.key);
 }

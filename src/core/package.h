@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "file_identity.h"
 #include "string_table.h"
 
 // One flag kind per bit; a request for output combines several.
@@ -73,7 +74,8 @@ struct Package {
   std::optional<std::string> description;
   std::optional<std::string> url;
   std::optional<std::string> qxfiledir;  // directory of the package file
-  std::string file;  // the package file it was read from; empty for the virtual package
+  std::string path;  // of the package file it was read from; empty for the virtual package
+  std::optional<FileId> file;  // the package file, from its open
 
   std::vector<Requirement> requires_specs;
   // One loaded package per requires_specs entry ("requires" is a C++ keyword).

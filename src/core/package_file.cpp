@@ -229,6 +229,7 @@ OpenPackageFile open_package_file(const std::string& path) {
   if (!file.descriptor) return file;
   struct stat status;
   if (fstat(file.descriptor.get(), &status) != 0) return file;
+  file.id = FileId{status.st_dev, status.st_ino};
   bool is_fifo = S_ISFIFO(status.st_mode);
   file.readable = S_ISREG(status.st_mode) || is_fifo;
   // Of the flags F_SETFL changes, only O_NONBLOCK was set.
@@ -278,6 +279,7 @@ std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitch
   }
   debug_spew("Parsing package file '%s'\n", path.c_str());
   std::unique_ptr<Package> package = new_package_for_file(path);
+  package->file = file.id;
 
   ByteSource source(file.descriptor.get(), kMaxPackageFileBytes);
   FileExpansion expansion(source);

@@ -45,6 +45,8 @@ std::unique_ptr<Package> new_package_for_file(const std::string& path);
 struct OpenPackageFile {
   Descriptor descriptor;  // holds none when the open failed (errno says why)
   bool readable = false;  // whether its bytes are to be read
+  // Which file was opened.
+  std::optional<FileId> id = std::nullopt;
 };
 OpenPackageFile open_package_file(const std::string& path);
 

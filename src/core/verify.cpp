@@ -32,7 +32,7 @@ void raise_conflict(const Package& package, const Requirement& conflict, const P
   failure.package = package.key;
   failure.constraint = conflict;
   failure.version_found = candidate.version;
-  failure.file = package.file;
+  failure.file = package.path;
   failure.field = "Conflicts";
   failure.message = std::move(message);
   raise_load_failure(std::move(failure));
@@ -43,7 +43,7 @@ void raise_missing_field(const Package& package, const char* field) {
   failure.kind = FailureKind::missing_field;
   failure.owner = &package;
   failure.package = package.key;
-  failure.file = package.file;
+  failure.file = package.path;
   failure.field = field;
   failure.message = format_message("Package '%s' has no %s: field\n", package.key.c_str(), field);
   raise_load_failure(std::move(failure));
@@ -286,7 +286,7 @@ void check_requirement_versions(const Package& package) {
         failure.package = required.key;
         failure.constraint = entry;
         failure.version_found = required.version;
-        failure.file = package.file;
+        failure.file = package.path;
         failure.field = package.is_public_requirement(entry) ? "Requires" : "Requires.private";
         failure.message = message;
         raise_load_failure(std::move(failure));

@@ -5,7 +5,6 @@
 #include <set>
 #include <span>
 
-#include "closure.h"
 #include "flag_fields.h"
 #include "line_reader.h"
 #include "switches.h"
@@ -137,20 +136,6 @@ void check_missing_directories(const std::vector<ReadLine>& lines, const Package
   });
 }
 
-// The -L directories the linker would be given: those of the package and of
-// everything it requires, private requirements included, without the ones
-// quarnix drops.
-std::vector<std::string> link_dirs(Package& package) {
-  std::vector<std::string> dirs;
-  for (const Package* member : closure_each_package_once(package, true)) {
-    for (const Flag& flag : member->libs) {
-      if (flag.kind == LIBS_L && !is_removed_system_flag(flag))
-        dirs.push_back(flag_directory(flag));
-    }
-  }
-  return dirs;
-}
-
 std::string not_found_message(const Flag& flag, std::string_view name) {
   std::vector<std::string> files = library_file_names(name);
   std::string wanted = files.size() == 1 ? files[0] : files[0] + " or " + files[1];
@@ -169,6 +154,14 @@ bool has_library_flags(const std::vector<ReadLine>& lines, const Package& packag
 
 }  // namespace
 
+std::vector<std::string> own_link_dirs(const Package& package) {
+  std::vector<std::string> dirs;
+  for (const Flag& flag : package.libs) {
+    if (flag.kind == LIBS_L && !is_removed_system_flag(flag)) dirs.push_back(flag_directory(flag));
+  }
+  return dirs;
+}
+
 void check_flags(const std::vector<ReadLine>& lines, const Package& package, FindingList& out) {
   check_empty_fields(lines, out);
   check_misplaced_flags(lines, package, out);
@@ -177,19 +170,16 @@ void check_flags(const std::vector<ReadLine>& lines, const Package& package, Fin
 }
 
 void check_libraries(const std::vector<ReadLine>& lines, Package& package, bool static_libs,
-                     LinkerDirs& linker_dirs, FindingList& out) {
+                     LibrarySearch& libraries, FindingList& out) {
   if (!has_library_flags(lines, package)) return;
-  const std::optional<std::vector<std::string>>& defaults = linker_dirs.get();
-  if (!defaults) return;
-  std::vector<std::string> dirs = link_dirs(package);
-  dirs.insert(dirs.end(), defaults->begin(), defaults->end());
+  if (!libraries.knows_default_dirs()) return;
   for (const ReadLine& line : lines) {
     if (!static_libs && is_field_line(line, {"Libs.private"})) continue;
     std::set<std::string> reported;
     for (const Flag& flag : libs_of(line, package)) {
       std::string name = flag_argument(flag);
       if (flag.kind != LIBS_l || name.empty() || reported.contains(flag.text)) continue;
-      if (library_in_dirs(name, dirs)) continue;
+      if (libraries.finds(package, name)) continue;
       reported.insert(flag.text);
       out.add(line.number, Check::library_not_found, not_found_message(flag, name));
     }

@@ -24,4 +24,9 @@ void check_flags(const std::vector<ReadLine>& lines, const Package& package, Fin
 // Skipped when the compiler cannot say where the linker looks. The
 // package's requirements are loaded.
 void check_libraries(const std::vector<ReadLine>& lines, Package& package, bool static_libs,
-                     LinkerDirs& linker_dirs, FindingList& out);
+                     LibrarySearch& libraries, FindingList& out);
+
+// The -L directories that package itself gives the linker, as quarnix would
+// print them (behind the sysroot), without those quarnix drops: what
+// LibrarySearch searches for each package of a closure.
+std::vector<std::string> own_link_dirs(const Package& package);

@@ -69,3 +69,102 @@ const std::optional<std::vector<std::string>>& LinkerDirs::get() {
   }
   return dirs_;
 }
+
+bool LibrarySearch::knows_default_dirs() {
+  const std::optional<std::vector<std::string>>& dirs = linker_dirs_.get();
+  if (dirs && default_dirs_.empty()) {
+    for (const std::string& dir : *dirs) default_dirs_.push_back(&listings_.directory(dir));
+  }
+  return dirs.has_value();
+}
+
+const LibrarySearch::Directories& LibrarySearch::dirs_of(const Package& package) {
+  auto [found, added] = own_dirs_.try_emplace(&package);
+  if (added) {
+    std::unordered_set<DirectoryListings::Directory*> seen;
+    for (const std::string& dir : own_link_dirs_(package)) {
+      DirectoryListings::Directory* listed = &listings_.directory(dir);
+      if (seen.insert(listed).second) found->second.push_back(listed);
+    }
+  }
+  return found->second;
+}
+
+bool LibrarySearch::holds(const Directories& dirs, const std::vector<std::string>& files) {
+  for (DirectoryListings::Directory* dir : dirs) {
+    for (const std::string& file : files) {
+      if (listings_.holds_regular_file(*dir, file)) return true;
+    }
+  }
+  return false;
+}
+
+// Lists the -L directories of every package of the closure not listed
+// before. Walked once in the whole run for each package: a package met
+// again was walked with everything it requires.
+void LibrarySearch::list_closure(Package& package) {
+  std::vector<Package*> pending{&package};
+  while (!pending.empty()) {
+    Package* member = pending.back();
+    pending.pop_back();
+    if (!listed_.insert(member).second) continue;
+    dirs_of(*member);
+    pending.insert(pending.end(), member->requires_private.begin(), member->requires_private.end());
+  }
+}
+// A depth-first walk with an explicit stack that stops at the first package
+// whose directories hold the library (or that is known to reach one): every
+// package on the chain to it reaches it. A walk that finds none has seen
+// everything its packages require, none of which reaches one.
+bool LibrarySearch::search_closure(Package& package, Known& known) {
+  auto reaches = [&](Package* member) {
+    return known.reaching.contains(member) || holds(dirs_of(*member), known.files);
+  };
+  struct Frame {
+    Package* member;
+    std::size_t next;  // the next requirement to enter
+  };
+  std::vector<Frame> chain;
+  std::unordered_set<const Package*> entered;
+  auto enter = [&](Package* member) {
+    if (known.not_reaching.contains(member) || !entered.insert(member).second) return false;
+    chain.push_back({member, 0});
+    if (!reaches(member)) return false;
+    for (const Frame& frame : chain) known.reaching.insert(frame.member);
+    return true;
+  };
+  if (enter(&package)) return true;
+  while (!chain.empty()) {
+    Frame& top = chain.back();
+    if (top.next == top.member->requires_private.size()) {
+      chain.pop_back();
+    } else if (enter(top.member->requires_private[top.next++])) {
+      return true;
+    }
+  }
+  known.not_reaching.insert(entered.begin(), entered.end());
+  return false;
+}
+
+bool LibrarySearch::finds(Package& package, const std::string& name) {
+  auto [found, added] = known_.try_emplace(name);
+  Known& known = found->second;
+  if (added) {
+    known.files = library_file_names(name);
+    known.in_default_dirs = holds(default_dirs_, known.files);
+  }
+  if (known.in_default_dirs || known.reaching.contains(&package)) return true;
+  if (known.not_reaching.contains(&package)) return false;
+  list_closure(package);
+  bool anywhere = false;
+  for (const std::string& file : known.files) anywhere = anywhere || listings_.may_hold(file);
+  if (anywhere) return search_closure(package, known);
+  known.not_reaching.insert(&package);
+  return false;
+}
+
+void LibrarySearch::forget_packages() {
+  own_dirs_.clear();
+  listed_.clear();
+  known_.clear();
+}

@@ -1,14 +1,10 @@
 #include "requirements.h"
 
-#include <deque>
-#include <filesystem>
 #include <set>
-#include <unordered_map>
 
 #include "closure.h"
 #include "diagnostics.h"
 #include "loader.h"
-#include "registry.h"
 #include "verify.h"
 
 namespace {
@@ -95,53 +91,14 @@ void report_conflicts(Package& package, const FieldLines& lines, FindingList& ou
   }
 }
 
-// Whether member is the package being checked: the same record, or its
-// file reached by name through the index (the file system is asked only
-// when the file names agree).
-bool is_checked_package(const Package* member, const Package& package, const std::string& path) {
-  if (member == &package) return true;
-  const char* indexed = package_locations().lookup(member->key);
-  if (!indexed) return false;
-  if (indexed == path) return true;
-  namespace fs = std::filesystem;
-  std::error_code ignored;
-  return fs::path(indexed).filename() == fs::path(path).filename() &&
-         fs::equivalent(indexed, path, ignored);
-}
-
-// The shortest chain of requirements from start back to the package, as
-// keys, start first; empty when there is none.
-std::vector<std::string> chain_back(Package* start, const Package& package,
-                                    const std::string& path) {
-  std::unordered_map<Package*, Package*> reached_from{{start, nullptr}};
-  std::deque<Package*> queue{start};
-  while (!queue.empty()) {
-    Package* current = queue.front();
-    queue.pop_front();
-    if (is_checked_package(current, package, path)) {
-      std::vector<std::string> keys;
-      for (Package* step = current; step; step = reached_from[step])
-        keys.insert(keys.begin(), step->key);
-      return keys;
-    }
-    for (Package* next : current->requires_private) {
-      if (reached_from.emplace(next, current).second) queue.push_back(next);
-    }
-  }
-  return {};
-}
-
-void check_cycles(const Package& package, const std::vector<Loaded>& loaded,
-                  const std::string& path, FindingList& out) {
-  std::set<Package*> reported;
-  for (const Loaded& requirement : loaded) {
-    if (!reported.insert(requirement.package).second) continue;
-    std::vector<std::string> chain = chain_back(requirement.package, package, path);
-    if (chain.empty()) continue;
-    std::string message = "requirement cycle: " + package.key;
-    for (const std::string& key : chain) message += " -> " + key;
-    out.add(requirement.line, Check::requirement_cycle, message);
-  }
+// The packages that loaded, each with the line of its field, for the cycle
+// check.
+std::vector<CycleStart> cycle_starts(const std::vector<Loaded>& loaded) {
+  std::vector<CycleStart> starts;
+  starts.reserve(loaded.size());
+  for (const Loaded& requirement : loaded)
+    starts.push_back({requirement.package, requirement.line});
+  return starts;
 }
 
 void check_required_twice(const Package& package, const FieldLines& lines, FindingList& out) {
@@ -158,11 +115,11 @@ void check_required_twice(const Package& package, const FieldLines& lines, Findi
 }  // namespace
 
 void check_requirements(const std::vector<ReadLine>& lines, Package& package,
-                        const std::string& path, FindingList& out) {
+                        const std::string& path, RequirementCycles& cycles, FindingList& out) {
   FieldLines field_line = field_lines(lines);
   std::vector<Loaded> loaded = load_requirements(package, field_line, out);
   check_versions(package, field_line, out);
   report_conflicts(package, field_line, out);
-  check_cycles(package, loaded, path, out);
+  cycles.add(package, path, cycle_starts(loaded), out);
   check_required_twice(package, field_line, out);
 }

@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <iterator>
 #include <optional>
 #include <set>
+#include <unordered_set>
 
 #include "active_target.h"
 #include "build_config.h"
+#include "cycles.h"
 #include "diagnostics.h"
 #include "environment.h"
 #include "flag_checks.h"
+#include "libraries.h"
 #include "line_checks.h"
 #include "loader.h"
 #include "output.h"
@@ -102,6 +106,42 @@ bool any_error(const std::vector<Finding>& findings) {
   });
 }
 
+// What the checks keep from file to file: what the library search learnt,
+// the packages walked for requirements by file name, and the files whose
+// findings wait for the cycle check, which is computed for many files at
+// once: until the next file has to start afresh, or the last file.
+struct RunState {
+  LibrarySearch libraries{own_link_dirs};
+  std::unordered_set<const Package*> walked;
+  RequirementCycles cycles;
+  std::deque<FindingList> waiting;  // stays in place for the cycle check
+};
+
+bool names_a_file(const std::vector<Requirement>& entries) {
+  return std::any_of(entries.begin(), entries.end(),
+                     [](const Requirement& entry) { return ends_in_dotqx(entry.name); });
+}
+
+// Whether a package of the closure of package that was not walked before
+// names a requirement by its file name. What such a requirement loads
+// depends on the chain of loads in progress (the load of the same file up
+// the chain, if any, gives its package), so another file's check would not
+// find the package as a new run loads it. Once one is met the next file
+// starts afresh, so a package walked before names none: each is walked once.
+bool names_files_in_closure(Package& package, std::unordered_set<const Package*>& walked) {
+  bool names_files = false;
+  std::vector<Package*> pending{&package};
+  while (!pending.empty()) {
+    Package* member = pending.back();
+    pending.pop_back();
+    if (!walked.insert(member).second) continue;
+    names_files = names_files || names_a_file(member->requires_specs) ||
+                  names_a_file(member->requires_private_specs);
+    pending.insert(pending.end(), member->requires_private.begin(), member->requires_private.end());
+  }
+  return names_files;
+}
+
 // Adds the findings of the selected checks to all.
 void keep_selected(const std::vector<Finding>& findings, const LintOptions& options,
                    std::vector<Finding>& all) {
@@ -109,24 +149,36 @@ void keep_selected(const std::vector<Finding>& findings, const LintOptions& opti
                [&](const Finding& finding) { return options.checks.includes(finding.check); });
 }
 
+// Completes the findings of the waiting files with their cycles and keeps
+// the selected ones (the report sorts them). The packages they loaded must
+// still be loaded.
+void finish_waiting_files(RunState& state, const LintOptions& options, std::vector<Finding>& all) {
+  state.cycles.report();
+  for (const FindingList& out : state.waiting) keep_selected(out.findings, options, all);
+  state.waiting.clear();
+}
+
 // Checks one file. The packages its check loads stay loaded for the next
 // file, which finds them as a new run would load them: each was read from
 // the same file, completely, and the one checked reads as quarnix reads it.
 // After an error that no longer holds (a package may be cached half loaded,
-// or as the checker read it past a line that stops quarnix), so the next
-// file starts afresh. Checking every package of a deep graph thus reads each
-// file about once, not once for every package above it.
-// The findings of the checks that are not selected are left out only here,
-// after the error test: a package loaded by a check still has to be
-// forgotten after an error of a check that is off.
-void lint_target(const LintTarget& target, const LintOptions& options, LinkerDirs& linker_dirs,
+// or as the checker read it past a line that stops quarnix), nor after a
+// requirement by file name, so the next file starts afresh. Checking every
+// package of a deep graph thus reads each file about once, not once for
+// every package above it.
+// The findings of the checks that are not selected are left out only when
+// they are kept, after the error test: a package loaded by a check still has
+// to be forgotten after an error of a check that is off.
+void lint_target(const LintTarget& target, const LintOptions& options, RunState& state,
                  std::vector<Finding>& all) {
-  FindingList out{target.path, {}};
   if (target.target_file) {
+    FindingList out{target.path, {}};
     check_target_file(target.path, out);
     keep_selected(out.findings, options, all);
     return;
   }
+  FindingList& out = state.waiting.emplace_back(FindingList{target.path, {}});
+  bool start_afresh = false;
   ReadFile file = read_for_lint(target.path);
   if (!file.package) {
     out.add(0, Check::unreadable_file, file.open_error);
@@ -136,14 +188,22 @@ void lint_target(const LintTarget& target, const LintOptions& options, LinkerDir
     check_flags(file.lines, *file.package, out);
     check_missing_fields(file.lines, *file.package, out);
     Package* package = cache_package(std::move(file.package));
-    check_requirements(file.lines, *package, target.path, out);
+    check_requirements(file.lines, *package, target.path, state.cycles, out);
     if (options.checks.includes(Check::library_not_found)) {
-      check_libraries(file.lines, *package, options.static_libs, linker_dirs, out);
+      check_libraries(file.lines, *package, options.static_libs, state.libraries, out);
     }
     check_unused_variables(file.lines, out);
+    start_afresh = names_files_in_closure(*package, state.walked);
   }
-  if (any_error(out.findings)) forget_loaded_packages();
-  keep_selected(out.findings, options, all);
+  if (start_afresh || any_error(out.findings)) {
+    finish_waiting_files(state, options, all);
+    forget_loaded_packages();
+    state.libraries.forget_packages();
+    state.walked.clear();
+  } else if (!state.cycles.waits_for(out)) {
+    keep_selected(out.findings, options, all);
+    state.waiting.pop_back();
+  }
 }
 
 void write_report(const std::vector<Finding>& findings, OutputFormat format) {
@@ -156,12 +216,13 @@ void write_report(const std::vector<Finding>& findings, OutputFormat format) {
 
 std::vector<Finding> lint_packages(const LintOptions& options) {
   std::vector<Finding> findings;
-  LinkerDirs linker_dirs;
+  RunState state;
   start_up_as_for_exists(options.target);
   std::vector<LintTarget> targets = resolve_targets(options, findings);
   std::erase_if(findings,
                 [&](const Finding& finding) { return !options.checks.includes(finding.check); });
-  for (const LintTarget& target : targets) lint_target(target, options, linker_dirs, findings);
+  for (const LintTarget& target : targets) lint_target(target, options, state, findings);
+  finish_waiting_files(state, options, findings);
   reset_process_state();
   sort_findings(findings);
   return findings;

@@ -175,7 +175,7 @@ void write_package(JsonWriter& json, const Package& package,
   json.key("url");
   json.optional_string(package.url);
   json.key("file");
-  json.string_or_null(package.file);
+  json.string_or_null(package.path);
   json.key("search_position");
   json.number(package.path_position);
   json.key("uninstalled");
@@ -184,7 +184,7 @@ void write_package(JsonWriter& json, const Package& package,
   json.key("shadows");
   const char* indexed = package_locations().lookup(package.key);
   auto later = shadowed.find(package.key);
-  json.strings(indexed && package.file == indexed && later != shadowed.end()
+  json.strings(indexed && package.path == indexed && later != shadowed.end()
                    ? later->second
                    : std::vector<std::string>{});
   json.key("requires");

@@ -1,6 +1,7 @@
 // quarnix-lint --all against one run per package: over seeded random sets
-// of package files (requirements by name and by path, cycles, unmet
-// versions, conflicts, missing packages, files quarnix cannot read), the
+// of package files (requirements by name, by path and by a path through a
+// link, cycles, also through file names, unmet versions, conflicts, missing
+// packages, files quarnix cannot read), the
 // findings of --all are, file by file, the findings of checking each
 // package on its own, and the status is the worst of theirs.
 #include <gtest/gtest.h>
@@ -53,7 +54,11 @@ class RandomSet {
   std::string requirement(int i, const TempDir& dir) {
     if (chance(4)) return "nosuch";
     int j = chance(30) ? pick(i, count_ - 1) : other(i);  // mostly down the list, some cycles
-    std::string name = chance(10) ? dir / (numbered("p", j) + ".qx") : numbered("p", j);
+    std::string file = numbered("p", j) + ".qx";
+    int form = pick(1, 100);
+    std::string name = form <= 10   ? dir / file
+                       : form <= 20 ? "${qxfiledir}/self/" + file  // "self" links to "."
+                                    : numbered("p", j);
     if (chance(15)) name += chance(50) ? " >= 2" : " < 2";
     return name;
   }
@@ -74,6 +79,7 @@ TEST(LintAll, EqualsOneRunPerPackage) {
   for (unsigned seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     TempDir dir;
+    dir.write_tree({{"self", ".", true}});
     RandomSet set(seed);
     std::map<std::string, std::string> names_by_path;  // ordered as the report sorts files
     for (int i = 0; i < set.count(); ++i) {
