@@ -27,21 +27,50 @@
 # directory of libgcc). REQUIRED stops the configure step with the tool's
 # own message when a module is missing; QUIET prints nothing.
 #
-# The tool runs again at a later configure only when the arguments, the tool,
-# the search path (the environment variables QUARNIX_PATH and
-# QUARNIX_LIBDIR) or the target and sysroot of a cross build changed; results
-# that were found are kept in the cache.
+# One run of the tool answers a call (quarnix --json). Results that were
+# found are kept in the cache and used again at a later configure while the
+# arguments, the tool, the environment it reads, the target and sysroot of a
+# cross build, and every package file the answer read are unchanged; the
+# files are configure dependencies, so that editing, upgrading or removing
+# one runs the check again at the next build. The search path of the first
+# configure (the environment variables QUARNIX_PATH, QUARNIX_LIBDIR and
+# QUARNIX_SYSROOT_DIR) is kept in the cache entries of the same names, as
+# autoconf keeps its precious variables: a later configure from a shell
+# without them gives the same answer, and a value in the environment wins
+# (and is kept). A tool without --json is asked one question per run.
 #
 #   quarnix_get_variable(<out-var> <module> <variable>)
 #
 # Sets <out-var> to the value of a variable of a module's package file, or to
-# an empty text when the module or the variable does not exist.
+# an empty text when the module or the variable does not exist. A module that
+# a quarnix_check_modules call found is read from that call's answer.
 
 include_guard(GLOBAL)
 include("${CMAKE_CURRENT_LIST_DIR}/QuarnixCrossBuild.cmake")
 
 set(_QUARNIX_RESULTS
     VERSION CFLAGS INCLUDE_DIRS CFLAGS_OTHER LDFLAGS LIBRARY_DIRS LIBRARIES LDFLAGS_OTHER)
+
+# The search path's environment variables, kept in the cache.
+set(_QUARNIX_PRECIOUS QUARNIX_PATH QUARNIX_LIBDIR QUARNIX_SYSROOT_DIR)
+# The other environment variables that change the tool's answers.
+set(_QUARNIX_ENVIRONMENT
+    QUARNIX_TOP_BUILD_DIR QUARNIX_DISABLE_UNINSTALLED QUARNIX_SYSTEM_INCLUDE_PATH C_INCLUDE_PATH
+    CPLUS_INCLUDE_PATH QUARNIX_ALLOW_SYSTEM_CFLAGS QUARNIX_SYSTEM_LIBRARY_PATH
+    QUARNIX_ALLOW_SYSTEM_LIBS QUARNIX_SYSROOT_MODE QUARNIX_TARGET_PATH)
+
+# The views of --json behind each result, and what a result drops from the
+# front of each flag.
+set(_QUARNIX_VIEW_CFLAGS cflags)
+set(_QUARNIX_VIEW_INCLUDE_DIRS cflags_I)
+set(_QUARNIX_VIEW_CFLAGS_OTHER cflags_other)
+set(_QUARNIX_VIEW_LDFLAGS libs)
+set(_QUARNIX_VIEW_LIBRARY_DIRS libs_L)
+set(_QUARNIX_VIEW_LIBRARIES libs_l)
+set(_QUARNIX_VIEW_LDFLAGS_OTHER libs_other)
+set(_QUARNIX_PREFIX_INCLUDE_DIRS "-I")
+set(_QUARNIX_PREFIX_LIBRARY_DIRS "-L")
+set(_QUARNIX_PREFIX_LIBRARIES "-l")
 
 # Sets out_var to a hint for a requirement written without the blanks around
 # its operator ("foo>=1" names a package "foo>=1", "foo >=1" an unknown
@@ -57,20 +86,71 @@ function(_quarnix_operator_hint out_var requirement)
   set(${out_var} "${hint}" PARENT_SCOPE)
 endfunction()
 
+# Settles the search path's variables: a value in the environment is kept in
+# the cache entry of its name; one that the environment lacks is taken from
+# the cache. Sets <assignments_var> to the assignments ("NAME=value") that
+# the tool needs on top of the environment, <values_var> to a text of the
+# values in force.
+function(_quarnix_settle_environment assignments_var values_var)
+  set(assignments "")
+  set(values "")
+  foreach(name IN LISTS _QUARNIX_PRECIOUS)
+    if(DEFINED ENV{${name}})
+      if(NOT DEFINED CACHE{${name}} OR NOT "$ENV{${name}}" STREQUAL "$CACHE{${name}}")
+        set(${name} "$ENV{${name}}" CACHE STRING
+            "${name} of the configure that first ran quarnix, unless the environment sets it"
+            FORCE)
+      endif()
+    elseif(DEFINED CACHE{${name}})
+      list(APPEND assignments "${name}=$CACHE{${name}}")
+    else()
+      string(APPEND values "${name} unset\n")
+      continue()
+    endif()
+    string(APPEND values "${name}=$CACHE{${name}}\n")
+  endforeach()
+  set(${assignments_var} "${assignments}" PARENT_SCOPE)
+  set(${values_var} "${values}" PARENT_SCOPE)
+endfunction()
+
 # Runs the tool with the arguments (for the target in a cross build, see
-# QuarnixCrossBuild.cmake). Sets <out>_status (the exit status, or the
-# reason it could not run), <out>_output (standard output without its line
-# end) and <out>_errors (standard error).
-function(_quarnix_run out)
-  _quarnix_cross_command(launcher target_args)
+# QuarnixCrossBuild.cmake), with the search path settled, its standard output
+# into <output_file> when that is not empty. Sets <out>_status (the exit
+# status, or the reason it could not run), <out>_output (standard output
+# without its line end, unless it went to the file) and <out>_errors
+# (standard error).
+function(_quarnix_run_into out output_file)
+  # A check settles them once for its signature and its run.
+  if(DEFINED _quarnix_check_assignments)
+    set(assignments "${_quarnix_check_assignments}")
+    set(launcher "${_quarnix_check_launcher}")
+    set(target_args "${_quarnix_check_target_args}")
+  else()
+    _quarnix_settle_environment(assignments values)
+    _quarnix_cross_command(launcher target_args)
+  endif()
+  if(assignments)
+    # env(1), since CMake cannot give a child a variable set to the empty text.
+    set(launcher env ${assignments} ${launcher})
+  endif()
+  set(output_options OUTPUT_VARIABLE output OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(output_file)
+    set(output_options OUTPUT_FILE "${output_file}")
+  endif()
   execute_process(COMMAND ${launcher} "${Quarnix_EXECUTABLE}" ${target_args} ${ARGN}
                   RESULT_VARIABLE status
-                  OUTPUT_VARIABLE output
                   ERROR_VARIABLE errors
-                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+                  ${output_options})
   set(${out}_status "${status}" PARENT_SCOPE)
   set(${out}_output "${output}" PARENT_SCOPE)
   set(${out}_errors "${errors}" PARENT_SCOPE)
+endfunction()
+
+function(_quarnix_run out)
+  _quarnix_run_into(run "" ${ARGN})
+  set(${out}_status "${run_status}" PARENT_SCOPE)
+  set(${out}_output "${run_output}" PARENT_SCOPE)
+  set(${out}_errors "${run_errors}" PARENT_SCOPE)
 endfunction()
 
 # The tool's flags for one option as a list: the words of its output, which
@@ -81,38 +161,68 @@ function(_quarnix_flags out_var option)
   set(${out_var} "${words}" PARENT_SCOPE)
 endfunction()
 
-# What the results depend on besides the package files themselves.
+# What the results depend on besides the package files themselves. Also
+# sets, for the check's run, _quarnix_check_assignments, _quarnix_check_launcher
+# and _quarnix_check_target_args in the caller's scope.
 function(_quarnix_signature out_var)
-  set(libdir "(unset)")
-  if(DEFINED ENV{QUARNIX_LIBDIR})
-    set(libdir "=$ENV{QUARNIX_LIBDIR}")
-  endif()
+  _quarnix_settle_environment(assignments text)
+  foreach(name IN LISTS _QUARNIX_ENVIRONMENT)
+    if(DEFINED ENV{${name}})
+      string(APPEND text "${name}=$ENV{${name}}\n")
+    endif()
+  endforeach()
   _quarnix_cross_command(launcher target_args)
+  file(TIMESTAMP "${Quarnix_EXECUTABLE}" tool_time "%s" UTC)
   string(SHA256 signature
-         "${Quarnix_EXECUTABLE}\n${ARGN}\nQUARNIX_PATH=$ENV{QUARNIX_PATH}\nQUARNIX_LIBDIR${libdir}\n${launcher}\n${target_args}")
+         "${Quarnix_EXECUTABLE} ${tool_time}\n${ARGN}\n${text}${launcher}\n${target_args}")
   set(${out_var} "${signature}" PARENT_SCOPE)
+  set(_quarnix_check_assignments "${assignments}" PARENT_SCOPE)
+  set(_quarnix_check_launcher "${launcher}" PARENT_SCOPE)
+  set(_quarnix_check_target_args "${target_args}" PARENT_SCOPE)
 endfunction()
 
-# Runs the tool for every result and stores them in the cache as
-# _QUARNIX_<prefix>_<result>; sets <found_var> to TRUE. When a module is
+# A stamp of the package files' contents; a missing file has its own. It is
+# the SHA-256 of a line "FILE DIGEST" for each file.
+function(_quarnix_files_stamp out_var)
+  set(stamps "")
+  foreach(file IN LISTS ARGN)
+    set(stamp "(missing)")
+    if(EXISTS "${file}")
+      file(SHA256 "${file}" stamp)
+    endif()
+    string(APPEND stamps "${file} ${stamp}\n")
+  endforeach()
+  string(SHA256 stamp "${stamps}")
+  set(${out_var} "${stamp}" PARENT_SCOPE)
+endfunction()
+
+# The message of a check that failed: the tool's errors (or why it did not
+# run), and a hint for each module written without blanks around its
+# operator.
+function(_quarnix_failure_message out_var status errors modules)
+  if(NOT status MATCHES "^[0-9]+$")
+    set(errors "${Quarnix_EXECUTABLE}: ${status}")
+  elseif(errors STREQUAL "")
+    set(errors "${Quarnix_EXECUTABLE} exited with status ${status}")
+  endif()
+  foreach(module IN LISTS modules)
+    _quarnix_operator_hint(hint "${module}")
+    if(hint)
+      string(STRIP "${errors}" errors)
+      string(APPEND errors "\n${hint}")
+    endif()
+  endforeach()
+  set(${out_var} "${errors}" PARENT_SCOPE)
+endfunction()
+
+# For a tool without --json: one run for every result, stored in the cache
+# as _QUARNIX_<prefix>_<result>; sets <found_var> to TRUE. When a module is
 # missing, sets <found_var> to FALSE and <errors_var> to the tool's message,
 # and stores nothing. options and modules are lists.
-function(_quarnix_query prefix found_var errors_var options modules)
+function(_quarnix_query_separately prefix found_var errors_var options modules)
   _quarnix_run(exists --print-errors --exists ${options} ${modules})
   if(NOT exists_status STREQUAL "0")
-    set(errors "${exists_errors}")
-    if(NOT exists_status MATCHES "^[0-9]+$")
-      set(errors "${Quarnix_EXECUTABLE}: ${exists_status}")
-    elseif(errors STREQUAL "")
-      set(errors "${Quarnix_EXECUTABLE} exited with status ${exists_status}")
-    endif()
-    foreach(module IN LISTS modules)
-      _quarnix_operator_hint(hint "${module}")
-      if(hint)
-        string(STRIP "${errors}" errors)
-        string(APPEND errors "\n${hint}")
-      endif()
-    endforeach()
+    _quarnix_failure_message(errors "${exists_status}" "${exists_errors}" "${modules}")
     set(${found_var} FALSE PARENT_SCOPE)
     set(${errors_var} "${errors}" PARENT_SCOPE)
     return()
@@ -136,6 +246,347 @@ function(_quarnix_query prefix found_var errors_var options modules)
     set(_QUARNIX_${prefix}_${result} "${${result}}" CACHE INTERNAL "")
   endforeach()
   set(${found_var} TRUE PARENT_SCOPE)
+endfunction()
+
+
+# Makes the bytes that CMake's JSON reader gives for a byte the tool writes
+# \udcXX (one that is not UTF-8: U+DC80 to U+DCFF, in UTF-8) that byte again.
+function(_quarnix_raw_bytes var)
+  set(value "${${var}}")
+  string(ASCII 237 lead)
+  string(FIND "${value}" "${lead}" at)
+  if(at EQUAL -1)
+    return()
+  endif()
+  foreach(byte RANGE 128 255)
+    math(EXPR second "0xB2 + (${byte} - 128) / 64")
+    math(EXPR third "0x80 + ${byte} % 64")
+    string(ASCII 237 ${second} ${third} encoded)
+    string(ASCII ${byte} raw)
+    string(REPLACE "${encoded}" "${raw}" value "${value}")
+  endforeach()
+  set(${var} "${value}" PARENT_SCOPE)
+endfunction()
+
+# The bytes ';', '[' and ']' of a text, which a CMake list treats as its own,
+# stand in as the control bytes 1, 2 and 3 (which JSON text never holds)
+# while the text is worked on as a list; then they are put back, a ';' with
+# a backslash before it, as separate_arguments leaves one in an element.
+macro(_quarnix_stand_ins)
+  string(ASCII 1 _quarnix_semicolon)
+  string(ASCII 2 _quarnix_open)
+  string(ASCII 3 _quarnix_close)
+endmacro()
+
+function(_quarnix_stand_in var)
+  _quarnix_stand_ins()
+  string(REPLACE ";" "${_quarnix_semicolon}" text "${${var}}")
+  string(REPLACE "[" "${_quarnix_open}" text "${text}")
+  string(REPLACE "]" "${_quarnix_close}" text "${text}")
+  set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(_quarnix_stand_out var)
+  _quarnix_stand_ins()
+  # Most texts hold none.
+  if(NOT "${${var}}" MATCHES "[${_quarnix_semicolon}${_quarnix_open}${_quarnix_close}]")
+    return()
+  endif()
+  string(REPLACE "${_quarnix_semicolon}" "\\;" text "${${var}}")
+  string(REPLACE "${_quarnix_open}" "[" text "${text}")
+  string(REPLACE "${_quarnix_close}" "]" text "${text}")
+  set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The strings of a JSON array's text with its stand-ins (nothing for null),
+# or the <member> of each of its objects, as a list in <out_var> that keeps
+# the stand-ins. An empty string adds nothing, as it adds no word to the
+# classic output. Strings with escapes are decoded one by one, the others
+# all at once.
+function(_quarnix_array_strings out_var array member)
+  set(before "")
+  if(NOT member STREQUAL "")
+    set(before "\"${member}\"[ \t\r\n]*:[ \t\r\n]*")
+  endif()
+  set(literal [=["(([^"\\]|\\.)*)"]=])
+  string(REGEX MATCHALL "${before}${literal}" strings "${array}")
+  if(array MATCHES "\\\\")
+    _quarnix_decode_strings(strings "${before}" ${strings})
+  else()
+    string(REGEX REPLACE "${before}${literal}" "\\1" strings "${strings}")
+  endif()
+  list(REMOVE_ITEM strings "")
+  set(${out_var} "${strings}" PARENT_SCOPE)
+endfunction()
+
+# The JSON string literals given, each after the text matched by the regular
+# expression <before>, decoded, as a list with the stand-ins kept.
+function(_quarnix_decode_strings out_var before)
+  _quarnix_stand_ins()
+  set(strings "")
+  foreach(text IN LISTS ARGN)
+    string(REGEX REPLACE "^${before}" "" text "${text}")
+    string(REPLACE "${_quarnix_semicolon}" ";" text "${text}")
+    string(REPLACE "${_quarnix_open}" "[" text "${text}")
+    string(REPLACE "${_quarnix_close}" "]" text "${text}")
+    string(JSON text GET "[${text}]" 0)
+    _quarnix_stand_in(text)
+    list(APPEND strings "${text}")
+  endforeach()
+  set(${out_var} "${strings}" PARENT_SCOPE)
+endfunction()
+
+# The strings of a JSON array's text, as _quarnix_array_strings gives them
+# but with the stand-ins put back.
+function(_quarnix_json_strings out_var array member)
+  _quarnix_stand_in(array)
+  _quarnix_array_strings(strings "${array}" "${member}")
+  _quarnix_stand_out(strings)
+  set(${out_var} "${strings}" PARENT_SCOPE)
+endfunction()
+
+# The indexes of a JSON array, as a list (empty for an empty array).
+function(_quarnix_json_indexes out_var array)
+  string(JSON count LENGTH "${array}")
+  set(indexes "")
+  if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(index RANGE ${last})
+      list(APPEND indexes ${index})
+    endforeach()
+  endif()
+  set(${out_var} "${indexes}" PARENT_SCOPE)
+endfunction()
+
+# The messages of the errors of the document that spoil the <scope> answer,
+# in order.
+function(_quarnix_document_errors out_var document scope)
+  string(JSON errors GET "${document}" errors)
+  _quarnix_json_indexes(indexes "${errors}")
+  set(text "")
+  foreach(index IN LISTS indexes)
+    string(JSON fails GET "${errors}" ${index} fails)
+    if(fails MATCHES "\"${scope}\"")
+      # From the document's own text, which keeps every byte.
+      string(JSON message GET "${document}" errors ${index} message)
+      _quarnix_raw_bytes(message)
+      string(APPEND text "${message}")
+    endif()
+  endforeach()
+  set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The strings of the array at <path> in the document, or the <member> of each
+# of its objects, read one at a time from the document's own text: CMake
+# writes a text it has read again with U+FFFD for the escape of a byte that
+# is not UTF-8, which reading the document itself keeps. As a list in the
+# form of _quarnix_json_strings.
+function(_quarnix_exact_strings out_var document member)
+  set(strings "")
+  string(JSON type TYPE "${document}" ${ARGN})
+  if(NOT type STREQUAL "ARRAY")
+    set(${out_var} "" PARENT_SCOPE)
+    return()
+  endif()
+  string(JSON array GET "${document}" ${ARGN})
+  _quarnix_json_indexes(indexes "${array}")
+  foreach(index IN LISTS indexes)
+    string(JSON text GET "${document}" ${ARGN} ${index} ${member})
+    _quarnix_raw_bytes(text)
+    string(REPLACE ";" "\\;" text "${text}")
+    if(NOT text STREQUAL "")
+      list(APPEND strings "${text}")
+    endif()
+  endforeach()
+  set(${out_var} "${strings}" PARENT_SCOPE)
+endfunction()
+
+# The text of the member <name> of an object in a document of the tool,
+# cut from its lines: the tool writes each member of an object on a line of
+# its own, indented by <indent>, and no string holds a line end. Empty when
+# the member is not there.
+function(_quarnix_member_text out_var text indent name)
+  set(value "")
+  set(start_text "\n${indent}\"${name}\": ")
+  string(FIND "${text}" "${start_text}" start)
+  if(NOT start EQUAL -1)
+    string(LENGTH "${start_text}" skip)
+    math(EXPR start "${start} + ${skip}")
+    string(SUBSTRING "${text}" ${start} -1 value)
+    # It ends before the next member, or before the end of its object.
+    string(FIND "${value}" ",\n${indent}\"" end)
+    if(end EQUAL -1)
+      string(SUBSTRING "${indent}" 2 -1 outer)
+      string(FIND "${value}" "\n${outer}}" end)
+    endif()
+    string(SUBSTRING "${value}" 0 ${end} value)
+  endif()
+  set(${out_var} "${value}" PARENT_SCOPE)
+endfunction()
+
+# The results of a document whose layout is not the tool's own: every string
+# read through CMake's JSON reader from the document itself.
+function(_quarnix_document_results prefix files_var document mode)
+  foreach(result IN LISTS _QUARNIX_RESULTS)
+    if(result STREQUAL "VERSION")
+      string(JSON ${result} GET "${document}" query 0 version_found)
+      _quarnix_raw_bytes(${result})
+    else()
+      _quarnix_exact_strings(${result} "${document}" arg ${mode} ${_QUARNIX_VIEW_${result}})
+    endif()
+    set(${result} "${${result}}" PARENT_SCOPE)
+  endforeach()
+  _quarnix_exact_strings(files "${document}" "" files)
+  set(${files_var} "${files}" PARENT_SCOPE)
+endfunction()
+
+# The results of a document in the tool's own layout (each member of an
+# object on a line of its own, indented by two blanks a level, and no line
+# end inside a string): the document is cut at the lines of its members, and
+# the views of <mode> are taken apart at theirs, with few commands over the
+# long texts. <ok_var> is FALSE for a document in another layout.
+function(_quarnix_cut_results ok_var files_var stamp_var document mode)
+  set(${ok_var} FALSE PARENT_SCOPE)
+  set(next static)
+  if(mode STREQUAL "static")
+    set(next packages)
+  endif()
+  string(FIND "${document}" "\n  \"shared\": {\n" front_end)
+  string(FIND "${document}" "\n  \"${mode}\": {\n" views_start)
+  string(FIND "${document}" ",\n  \"${next}\": " views_end)
+  if(front_end EQUAL -1 OR views_start EQUAL -1 OR views_end LESS views_start)
+    return()
+  endif()
+  string(SUBSTRING "${document}" 0 ${front_end} front)
+  string(LENGTH "\n  \"${mode}\": " skip)
+  math(EXPR views_start "${views_start} + ${skip}")
+  math(EXPR length "${views_end} - ${views_start}")
+  string(SUBSTRING "${document}" ${views_start} ${length} views)
+
+  # The request, the files and their digests, from the short front.
+  string(REGEX REPLACE ",$" "\n}" front "${front}")
+  string(JSON VERSION GET "${front}" query 0 version_found)
+  set(VERSION "${VERSION}" PARENT_SCOPE)
+  _quarnix_member_text(files "${front}" "  " files)
+  _quarnix_json_strings(files "${files}" "")
+  set(${files_var} "${files}" PARENT_SCOPE)
+  _quarnix_answer_stamp(stamp "${front}")
+  set(${stamp_var} "${stamp}" PARENT_SCOPE)
+
+  # The views, one element of a list each, "NAME": VALUE.
+  _quarnix_stand_in(views)
+  string(REPLACE ",\n    \"" ";\"" views "${views}")
+  foreach(view IN LISTS views)
+    if(view MATCHES "^[{\n ]*\"([a-zA-Z_]+)\": ")
+      set(view_${CMAKE_MATCH_1} "${view}")
+    endif()
+  endforeach()
+  foreach(result IN LISTS _QUARNIX_RESULTS)
+    if(NOT result STREQUAL "VERSION")
+      _quarnix_array_strings(strings "${view_${_QUARNIX_VIEW_${result}}}" arg)
+      _quarnix_stand_out(strings)
+      set(${result} "${strings}" PARENT_SCOPE)
+    endif()
+  endforeach()
+  set(${ok_var} TRUE PARENT_SCOPE)
+endfunction()
+
+# The stamp of the package files (as _quarnix_files_stamp makes it) from the
+# digests the answer gives, without reading the files again; empty when the
+# answer gives none, or gives them in another layout.
+function(_quarnix_answer_stamp out_var document)
+  set(stamp "")
+  _quarnix_member_text(digests "${document}" "  " file_sha256)
+  if(digests MATCHES "^{\n")
+    string(REPLACE ": null" ": \"(missing)\"" digests "${digests}")
+    set(literal [=["(([^"\\]|\\.)*)"]=])
+    string(REGEX REPLACE "\n    ${literal}: \"([^\"]*)\",?" "\\1 \\3\n" text "${digests}")
+    string(REGEX REPLACE "^{(.*)\n  }$" "\\1" text "${text}")
+    string(SHA256 stamp "${text}")
+  endif()
+  set(${out_var} "${stamp}" PARENT_SCOPE)
+endfunction()
+
+# Stores every result of the document in the cache as
+# _QUARNIX_<prefix>_<result>, and the package files it read in <files_var>.
+function(_quarnix_store_document prefix files_var stamp_var document static)
+  set(mode shared)
+  if(static)
+    set(mode static)
+  endif()
+  _quarnix_cut_results(cut files stamp "${document}" ${mode})
+  if(cut)
+    # Only a document with a byte that is not UTF-8 has its escape.
+    string(FIND "${document}" "\\udc" escaped)
+    if(NOT escaped EQUAL -1)
+      foreach(result IN LISTS _QUARNIX_RESULTS ITEMS files)
+        _quarnix_raw_bytes(${result})
+      endforeach()
+    endif()
+  else()
+    _quarnix_document_results(${prefix} files "${document}" ${mode})
+    set(stamp "")
+  endif()
+  foreach(result IN LISTS _QUARNIX_RESULTS)
+    if(DEFINED _QUARNIX_PREFIX_${result})
+      list(TRANSFORM ${result} REPLACE "^${_QUARNIX_PREFIX_${result}}" "")
+    endif()
+    set(_QUARNIX_${prefix}_${result} "${${result}}" CACHE INTERNAL "")
+  endforeach()
+  set(${files_var} "${files}" PARENT_SCOPE)
+  set(${stamp_var} "${stamp}" PARENT_SCOPE)
+endfunction()
+
+# Where the answer of a check is kept for quarnix_get_variable.
+function(_quarnix_document_path out_var prefix)
+  set(${out_var} "${CMAKE_BINARY_DIR}/CMakeFiles/Quarnix/${prefix}.json" PARENT_SCOPE)
+endfunction()
+
+# One run of the tool (--json) for every result, stored in the cache as
+# _QUARNIX_<prefix>_<result>, and its answer kept for quarnix_get_variable;
+# sets <found_var> to TRUE, <files_var> to the package files the answer read
+# and <stamp_var> to their stamp from the answer (empty when it gives none).
+# When a module is missing, sets <found_var> to FALSE and <errors_var> to the
+# tool's message, and stores nothing. options and modules are lists.
+function(_quarnix_query prefix found_var errors_var files_var stamp_var options modules)
+  set(${files_var} "" PARENT_SCOPE)
+  set(${stamp_var} "" PARENT_SCOPE)
+  # The answer goes straight to its file: reading a file costs CMake less
+  # than taking a long output.
+  _quarnix_document_path(path ${prefix})
+  get_filename_component(directory "${path}" DIRECTORY)
+  file(MAKE_DIRECTORY "${directory}")
+  _quarnix_run_into(run "${path}" --json ${options} ${modules})
+  file(READ "${path}" run_output)
+  if(NOT run_output MATCHES "^{")
+    file(REMOVE "${path}")
+    if(run_errors MATCHES "--json")
+      _quarnix_query_separately(${prefix} found errors "${options}" "${modules}")
+      set(${found_var} ${found} PARENT_SCOPE)
+      set(${errors_var} "${errors}" PARENT_SCOPE)
+      return()
+    endif()
+    _quarnix_failure_message(errors "${run_status}" "${run_errors}" "${modules}")
+  elseif(NOT run_status STREQUAL "0")
+    set(scope shared_cflags)
+    if("--static" IN_LIST options)
+      set(scope static)
+    endif()
+    _quarnix_document_errors(messages "${run_output}" ${scope})
+    _quarnix_failure_message(errors "${run_status}" "${messages}" "${modules}")
+  else()
+    set(static FALSE)
+    if("--static" IN_LIST options)
+      set(static TRUE)
+    endif()
+    _quarnix_store_document(${prefix} files stamp "${run_output}" ${static})
+    set(${found_var} TRUE PARENT_SCOPE)
+    set(${files_var} "${files}" PARENT_SCOPE)
+    set(${stamp_var} "${stamp}" PARENT_SCOPE)
+    return()
+  endif()
+  set(${found_var} FALSE PARENT_SCOPE)
+  set(${errors_var} "${errors}" PARENT_SCOPE)
 endfunction()
 
 # The C library's parts, the compiler's support libraries and the C++
@@ -278,21 +729,36 @@ function(quarnix_check_modules prefix)
   list(JOIN modules ", " modules_text)
 
   _quarnix_signature(signature ${options} ${modules})
+  set(unchanged FALSE)
   if(signature STREQUAL "${_QUARNIX_${prefix}_SIGNATURE}")
+    _quarnix_files_stamp(stamp ${_QUARNIX_${prefix}_FILES})
+    if(stamp STREQUAL "${_QUARNIX_${prefix}_STAMP}")
+      set(unchanged TRUE)
+    endif()
+  endif()
+  if(unchanged)
     _quarnix_publish(${prefix} TRUE)
   else()
     if(NOT arg_QUIET)
       message(CHECK_START "Checking for ${modules_text}")
     endif()
-    _quarnix_query(${prefix} found errors "${options}" "${modules}")
+    _quarnix_query(${prefix} found errors files stamp "${options}" "${modules}")
     if(found)
+      if(stamp STREQUAL "")
+        _quarnix_files_stamp(stamp ${files})
+      endif()
       set(_QUARNIX_${prefix}_SIGNATURE "${signature}" CACHE INTERNAL "")
+      set(_QUARNIX_${prefix}_FILES "${files}" CACHE INTERNAL "")
+      set(_QUARNIX_${prefix}_STAMP "${stamp}" CACHE INTERNAL "")
       _quarnix_publish(${prefix} TRUE)
       if(NOT arg_QUIET)
         message(CHECK_PASS "found, version ${${prefix}_VERSION}")
       endif()
     else()
       unset(_QUARNIX_${prefix}_SIGNATURE CACHE)
+      unset(_QUARNIX_${prefix}_FILES CACHE)
+      _quarnix_document_path(path ${prefix})
+      file(REMOVE "${path}")
       _quarnix_publish(${prefix} FALSE)
       if(NOT arg_QUIET)
         message(CHECK_FAIL "not found")
@@ -308,12 +774,95 @@ function(quarnix_check_modules prefix)
     endif()
   endif()
 
-  if(${prefix}_FOUND AND arg_IMPORTED_TARGET)
-    _quarnix_imported_target(${prefix} "${arg_STATIC}" "${arg_GLOBAL}")
+  if(${prefix}_FOUND)
+    # Editing, upgrading or removing one of the files configures again.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_QUARNIX_${prefix}_FILES})
+    set_property(GLOBAL APPEND PROPERTY _QUARNIX_FOUND_PREFIXES ${prefix})
+    if(arg_IMPORTED_TARGET)
+      _quarnix_imported_target(${prefix} "${arg_STATIC}" "${arg_GLOBAL}")
+    endif()
   endif()
 endfunction()
 
+# The value of <variable> for <module> as a check of this configure that
+# found the module read it, in <out_var>; <known_var> is FALSE when no check
+# answers it. The global variables come first, as for the tool; qxfiledir
+# is left to the tool.
+function(_quarnix_checked_variable out_var known_var module variable)
+  set(${known_var} FALSE PARENT_SCOPE)
+  if(variable STREQUAL "qxfiledir")
+    return()
+  endif()
+  get_property(prefixes GLOBAL PROPERTY _QUARNIX_FOUND_PREFIXES)
+  foreach(prefix IN LISTS prefixes)
+    _quarnix_document_path(path ${prefix})
+    if(NOT EXISTS "${path}")
+      continue()
+    endif()
+    file(READ "${path}" document)
+    _quarnix_document_variable(value known "${document}" "${module}" "${variable}")
+    if(known)
+      set(${out_var} "${value}" PARENT_SCOPE)
+      set(${known_var} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
+# The variable's value in a document whose query names the module; <known_var>
+# is FALSE when the query does not name it.
+function(_quarnix_document_variable out_var known_var document module variable)
+  set(${known_var} FALSE PARENT_SCOPE)
+  string(JSON query ERROR_VARIABLE unreadable GET "${document}" query)
+  if(unreadable)
+    return()
+  endif()
+  _quarnix_json_indexes(indexes "${query}")
+  set(key "")
+  foreach(index IN LISTS indexes)
+    string(JSON name GET "${document}" query ${index} name)
+    _quarnix_raw_bytes(name)
+    if(name STREQUAL module)
+      string(JSON key GET "${document}" query ${index} package)
+      break()
+    endif()
+  endforeach()
+  if(key STREQUAL "")
+    return()
+  endif()
+  set(value "")
+  string(JSON value ERROR_VARIABLE missing GET "${document}" global_variables "${variable}")
+  if(missing)
+    set(value "")
+    # From the document's own text, which keeps every byte; the requested
+    # package comes first unless a package before it requires it.
+    string(JSON packages GET "${document}" packages)
+    _quarnix_json_indexes(indexes "${packages}")
+    foreach(index IN LISTS indexes)
+      string(JSON package_key GET "${document}" packages ${index} key)
+      if(package_key STREQUAL key)
+        string(JSON value ERROR_VARIABLE missing GET "${document}" packages ${index} variables
+               "${variable}")
+        if(missing)
+          set(value "")
+        endif()
+        break()
+      endif()
+    endforeach()
+  endif()
+  _quarnix_raw_bytes(value)
+  # As the tool's output, which loses its trailing whitespace.
+  string(REGEX REPLACE "[ \t\r\n]+$" "" value "${value}")
+  set(${out_var} "${value}" PARENT_SCOPE)
+  set(${known_var} TRUE PARENT_SCOPE)
+endfunction()
+
 function(quarnix_get_variable out_var module variable)
+  _quarnix_checked_variable(value known "${module}" "${variable}")
+  if(known)
+    set(${out_var} "${value}" PARENT_SCOPE)
+    return()
+  endif()
   _quarnix_run(run "--variable=${variable}" "${module}")
   if(NOT run_status STREQUAL "0")
     set(run_output "")

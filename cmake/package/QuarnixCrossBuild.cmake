@@ -45,7 +45,9 @@ function(_quarnix_cross_command launcher_var args_var)
   set(args "")
   if(target)
     set(args "--target=${target}")
-    if(CMAKE_CROSSCOMPILING AND CMAKE_SYSROOT AND NOT DEFINED ENV{QUARNIX_SYSROOT_DIR})
+    # A sysroot kept in the cache from an earlier configure counts as set.
+    if(CMAKE_CROSSCOMPILING AND CMAKE_SYSROOT AND NOT DEFINED ENV{QUARNIX_SYSROOT_DIR} AND
+       NOT DEFINED CACHE{QUARNIX_SYSROOT_DIR})
       set(launcher "${CMAKE_COMMAND}" -E env "QUARNIX_SYSROOT_DIR=${CMAKE_SYSROOT}")
     endif()
   endif()

@@ -101,3 +101,16 @@ class ScopedFatalThrow {
  private:
   FatalHandler previous_;
 };
+
+// Turns the trace off for the scope's lifetime (work whose every step a run
+// has traced once already), then puts the switch back.
+class ScopedTraceOff {
+ public:
+  ScopedTraceOff() : saved_(want_debug_spew) { want_debug_spew = FALSE; }
+  ~ScopedTraceOff() { want_debug_spew = saved_; }
+  ScopedTraceOff(const ScopedTraceOff&) = delete;
+  ScopedTraceOff& operator=(const ScopedTraceOff&) = delete;
+
+ private:
+  gboolean saved_;
+};

@@ -137,18 +137,23 @@ Text joined(const Text& flag, const Text& argument) {
   });
 }
 
-void add_libs_flags(Package& package, const std::vector<std::string_view>& arguments) {
+// The flags of a Libs (or, from_private, Libs.private) value.
+void add_libs_flags(Package& package, const std::vector<std::string_view>& arguments,
+                    bool from_private) {
   package.libs.reserve(package.libs.size() + arguments.size());
+  auto add = [&](FlagKind kind, const Text& text) {
+    package.libs.push_back({kind, text, from_private});
+  };
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     Text arg = prepare(arguments[i]);
     if (arg.starts_with("-l") && !arg.starts_with("-lib:")) {
-      package.libs.push_back({LIBS_l, arg});
+      add(LIBS_l, arg);
     } else if (arg.starts_with("-L")) {
-      package.libs.push_back({LIBS_L, arg});
+      add(LIBS_L, arg);
     } else if (arg == "-framework" && i + 1 < arguments.size()) {
-      package.libs.push_back({LIBS_OTHER, joined(arg, prepare(arguments[++i]))});
+      add(LIBS_OTHER, joined(arg, prepare(arguments[++i])));
     } else if (!arg.empty()) {
-      package.libs.push_back({LIBS_OTHER, arg});
+      add(LIBS_OTHER, arg);
     }
   }
 }
@@ -188,13 +193,31 @@ std::string strdup_escape_shell(std::string_view text) {
   return escaped;
 }
 
+std::vector<std::string> unescape_shell_words(std::string_view text) {
+  std::vector<std::string> words(1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\\' && i + 1 < text.size()) {
+      words.back() += text[++i];
+    } else if (c == '\'' && text.substr(i, 3) == "'\n'") {
+      words.back() += '\n';
+      i += 2;
+    } else if (c == ' ') {
+      words.emplace_back();
+    } else {
+      words.back() += c;
+    }
+  }
+  return words;
+}
+
 void parse_libs(Package& package, std::string_view raw, const std::string& path) {
   if (package.libs_field_count > 0) {
     fatal(FatalKind::repeated_field, FatalChannel::verbose_error,
           "Libs field occurs twice in '%s'\n", path.c_str());
   }
   split_arguments(package, raw, path, "Libs",
-                  [&](const auto& arguments) { add_libs_flags(package, arguments); });
+                  [&](const auto& arguments) { add_libs_flags(package, arguments, false); });
   ++package.libs_field_count;
 }
 
@@ -204,7 +227,7 @@ void parse_libs_private(Package& package, std::string_view raw, const std::strin
           "Libs.private field occurs twice in '%s'\n", path.c_str());
   }
   split_arguments(package, raw, path, "Libs.private",
-                  [&](const auto& arguments) { add_libs_flags(package, arguments); });
+                  [&](const auto& arguments) { add_libs_flags(package, arguments, true); });
   ++package.libs_private_field_count;
 }
 

@@ -16,6 +16,11 @@ struct Package;
 // single quotes: behind a backslash the shell would drop it.
 std::string strdup_escape_shell(std::string_view text);
 
+// The words a text of strdup_escape_shell's stands for: split at the blanks
+// it leaves unescaped, each without its escapes (a backslash pair gives its
+// byte, a line feed between single quotes the line feed). At least one word.
+std::vector<std::string> unescape_shell_words(std::string_view text);
+
 // Splits value into words as GLib's g_shell_parse_argv does (quotes and
 // backslashes as the shell has them, '#' starting a comment at the start of
 // a word); a value with none of these bytes is split at blanks, tabs and

@@ -5,6 +5,7 @@
 
 #include "closure.h"
 #include "diagnostics.h"
+#include "flag_fields.h"
 #include "output.h"
 #include "switches.h"
 
@@ -31,32 +32,62 @@ class SectionClosures {
   std::optional<std::vector<Package*>> shared_[2];
 };
 
-std::vector<const Flag*> fill_list(std::vector<Package*> list, std::uint8_t mask,
-                                   bool in_path_order) {
+std::vector<PlacedFlag> fill_list(std::vector<Package*> list, std::uint8_t mask, bool in_path_order,
+                                  bool private_libs) {
   if (in_path_order) {
     spew_package_list("original", list);
     packages_sort_by_path_position(list);
     spew_package_list("  sorted", list);
   }
-  return merge_flag_lists(list, mask);
+  return merge_flag_lists(list, mask, private_libs);
 }
 
 bool same_flag(const Flag& a, const Flag& b) { return a.kind == b.kind && a.text == b.text.view(); }
 
+// Whether the flag is rendered with the sysroot after its "-I" or "-L": in
+// the classic sysroot mode (the paths mode put it into the packages' flags
+// when they were loaded).
+bool takes_sysroot(const Flag& flag) {
+  return switches.qxsysrootdir && switches.sysroot_mode == SysrootMode::classic &&
+         (flag.kind == LIBS_L || flag.kind == CFLAGS_I);
+}
+
 // Calls write(piece) with the pieces of the text of the flags, in order.
 template <typename Write>
-void write_flag_list(const std::vector<const Flag*>& flags, Write&& write) {
-  for (const Flag* flag : flags) {
-    if (switches.qxsysrootdir && switches.sysroot_mode == SysrootMode::classic &&
-        (flag->kind == LIBS_L || flag->kind == CFLAGS_I)) {
-      const char prefix[] = {'-', flag->text[1]};
+void write_flag_list(const std::vector<PlacedFlag>& flags, Write&& write) {
+  for (const PlacedFlag& placed : flags) {
+    const Flag& flag = *placed.flag;
+    if (takes_sysroot(flag)) {
+      const char prefix[] = {'-', flag.text[1]};
       write(std::string_view(prefix, 2));
       write(*switches.qxsysrootdir);
-      write(flag->text.view().substr(2));
+      write(flag.text.view().substr(2));
     } else {
-      write(flag->text.view());
+      write(flag.text.view());
     }
     write(" ");
+  }
+}
+
+// Calls section(debug_format, flags) for each section that mask asks for, in
+// order. Linker sections follow Requires.private and take Libs.private when
+// private_libs.
+template <typename Section>
+void for_each_section(const std::vector<Package*>& packages, std::uint8_t mask, bool every_path,
+                      bool private_libs, Section&& section) {
+  SectionClosures closures(packages, every_path);
+  auto add = [&](const char* debug_format, std::uint8_t section_mask, bool in_path_order,
+                 bool include_private) {
+    section(debug_format, flag_list_strip_duplicates(fill_list(
+                              closures.get(include_private), section_mask, in_path_order,
+                              private_libs)));
+  };
+  if (mask & CFLAGS_OTHER) add("adding CFLAGS_OTHER string \"%s\"\n", CFLAGS_OTHER, false, true);
+  if (mask & CFLAGS_I) add("adding CFLAGS_I string \"%s\"\n", CFLAGS_I, true, true);
+  if (mask & LIBS_L) add("adding LIBS_L string \"%s\"\n", LIBS_L, true, private_libs);
+  if (mask & (LIBS_OTHER | LIBS_l)) {
+    add("adding LIBS_OTHER | LIBS_l string \"%s\"\n", mask & (LIBS_OTHER | LIBS_l), false,
+        private_libs);
   }
 }
 
@@ -65,28 +96,16 @@ void write_flag_list(const std::vector<const Flag*>& flags, Write&& write) {
 template <typename Write>
 void assemble_flags(const std::vector<Package*>& packages, std::uint8_t mask, bool every_path,
                     Write&& write) {
-  SectionClosures closures(packages, every_path);
-  auto add_section = [&](const char* debug_format, std::uint8_t section_mask, bool in_path_order,
-                         bool include_private) {
-    std::vector<const Flag*> flags = flag_list_strip_duplicates(
-        fill_list(closures.get(include_private), section_mask, in_path_order));
-    if (!want_debug_spew) {
-      write_flag_list(flags, write);
-      return;
-    }
-    std::string section = flag_list_to_string(flags);
-    debug_spew(debug_format, section.c_str());
-    write(section);
-  };
-  bool private_libs = !switches.loading.ignore_private_libs;
-  if (mask & CFLAGS_OTHER)
-    add_section("adding CFLAGS_OTHER string \"%s\"\n", CFLAGS_OTHER, false, true);
-  if (mask & CFLAGS_I) add_section("adding CFLAGS_I string \"%s\"\n", CFLAGS_I, true, true);
-  if (mask & LIBS_L) add_section("adding LIBS_L string \"%s\"\n", LIBS_L, true, private_libs);
-  if (mask & (LIBS_OTHER | LIBS_l)) {
-    add_section("adding LIBS_OTHER | LIBS_l string \"%s\"\n", mask & (LIBS_OTHER | LIBS_l), false,
-                private_libs);
-  }
+  for_each_section(packages, mask, every_path, !switches.loading.ignore_private_libs,
+                   [&](const char* debug_format, const std::vector<PlacedFlag>& flags) {
+                     if (!want_debug_spew) {
+                       write_flag_list(flags, write);
+                       return;
+                     }
+                     std::string section = flag_list_to_string(flags);
+                     debug_spew(debug_format, section.c_str());
+                     write(section);
+                   });
 }
 
 std::string get_flags(const std::vector<Package*>& packages, std::uint8_t mask, bool every_path) {
@@ -133,33 +152,45 @@ void packages_sort_by_path_position(std::vector<Package*>& list) {
   std::stable_sort(list.begin(), list.end(), by_position);
 }
 
-std::vector<const Flag*> merge_flag_lists(const std::vector<Package*>& list, std::uint8_t mask) {
-  std::vector<const Flag*> merged;
+std::vector<PlacedFlag> merge_flag_lists(const std::vector<Package*>& list, std::uint8_t mask,
+                                         bool private_libs) {
+  std::vector<PlacedFlag> merged;
   for (const Package* package : list) {
     const ArenaList<Flag>& flags = (mask & LIBS_ANY) ? package->libs : package->cflags;
     for (const Flag& flag : flags) {
-      if (flag.kind & mask) merged.push_back(&flag);
+      if ((flag.kind & mask) && (private_libs || !flag.from_libs_private)) {
+        merged.push_back({&flag, package});
+      }
     }
   }
   return merged;
 }
 
-std::vector<const Flag*> flag_list_strip_duplicates(const std::vector<const Flag*>& flags) {
-  std::vector<const Flag*> kept;
-  for (const Flag* flag : flags) {
-    if (!kept.empty() && same_flag(*kept.back(), *flag)) {
-      debug_spew(" removing duplicate \"%s\"\n", flag->text.c_str());
+std::vector<PlacedFlag> flag_list_strip_duplicates(const std::vector<PlacedFlag>& flags) {
+  std::vector<PlacedFlag> kept;
+  for (const PlacedFlag& placed : flags) {
+    if (!kept.empty() && same_flag(*kept.back().flag, *placed.flag)) {
+      debug_spew(" removing duplicate \"%s\"\n", placed.flag->text.c_str());
     } else {
-      kept.push_back(flag);
+      kept.push_back(placed);
     }
   }
   return kept;
 }
 
-std::string flag_list_to_string(const std::vector<const Flag*>& flags) {
+std::string flag_list_to_string(const std::vector<PlacedFlag>& flags) {
   std::string text;
   write_flag_list(flags, [&](std::string_view piece) { text += piece; });
   return text;
+}
+
+std::vector<std::string> flag_arguments(const Flag& flag) {
+  if (!takes_sysroot(flag)) return unescape_shell_words(flag.text);
+  std::string argument = "-";
+  argument += flag.text[1];
+  argument += *switches.qxsysrootdir;
+  argument += unescape_shell_words(flag.text.view().substr(2)).front();
+  return {argument};
 }
 
 std::string packages_get_flags(const std::vector<Package*>& packages, std::uint8_t mask) {
@@ -177,4 +208,17 @@ void write_package_flags(const std::vector<Package*>& packages, std::uint8_t mas
   }
   ChunkedOutput output;
   assemble_flags(packages, mask, false, output);
+}
+
+std::vector<PlacedFlag> packages_get_flag_list(const std::vector<Package*>& packages,
+                                               std::uint8_t mask, bool private_libs) {
+  std::vector<PlacedFlag> result;
+  for_each_section(packages, mask, false, private_libs,
+                   [&](const char* debug_format, const std::vector<PlacedFlag>& flags) {
+                     if (want_debug_spew) {
+                       debug_spew(debug_format, flag_list_to_string(flags).c_str());
+                     }
+                     result.insert(result.end(), flags.begin(), flags.end());
+                   });
+  return result;
 }

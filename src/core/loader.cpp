@@ -6,10 +6,12 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "diagnostics.h"
 #include "file_identity.h"
+#include "load_failure.h"
 #include "output.h"
 #include "package.h"
 #include "package_file.h"
@@ -96,7 +98,12 @@ struct Chain {
   // The path of the file being read, for the reader (one file is read at a
   // time; the buffer keeps its storage from file to file).
   std::string path;
+  // Why the load that ended last gave no package.
+  MissingPackage missing;
 };
+
+// The chain of the load under way, for loads_in_progress.
+const Chain* active_chain = nullptr;
 
 // What a load does next: wait for the package of another request, then
 // resume with it; or end, giving its result to the load that asked for it.
@@ -134,17 +141,33 @@ Step request_next_requirement(Load& load) {
   return end_load(&package);
 }
 
-// Links the requirement just loaded to the package; a missing one is fatal.
-Step attach_requirement(Load& load, Package* required) {
+void raise_requirement_not_found(const Package& package, const Requirement& entry, bool is_public,
+                                 MissingPackage& missing) {
+  LoadFailure failure;
+  failure.kind = missing.unreadable ? FailureKind::unreadable_file : FailureKind::not_found;
+  failure.owner = &package;
+  failure.about_requirement = true;
+  failure.package = entry.name;
+  failure.constraint = entry;
+  failure.file = package.path;
+  failure.field = is_public ? "Requires" : "Requires.private";
+  failure.preceding = std::move(missing.report);
+  failure.message = requirement_not_found_message(entry.name, package.key);
+  raise_load_failure(std::move(failure));
+}
+
+// Links the requirement just loaded to the package. A missing one is fatal,
+// or, for an observer, left out.
+Step attach_requirement(Chain& chain, Load& load, Package* required) {
   Package& package = *load.package;
   bool is_public = load.stage == Load::Stage::public_requirements;
   const Requirement& entry =
       (is_public ? package.requires_specs : package.requires_private_specs)[load.next];
-  if (!required) {
-    fatal(FatalChannel::verbose_error, "%s",
-          requirement_not_found_message(entry.name, package.key).c_str());
+  if (required) {
+    link_requirement(package, is_public, required, load.private_packages);
+  } else {
+    raise_requirement_not_found(package, entry, is_public, chain.missing);
   }
-  link_requirement(package, is_public, required, load.private_packages);
   ++load.next;
   return request_next_requirement(load);
 }
@@ -156,9 +179,13 @@ Step attach_requirement(Load& load, Package* required) {
 Step read_package(Chain& chain, Load& load, const std::string& path, bool is_file_name,
                   std::optional<int> position) {
   debug_spew("Reading '%s' from file '%s'\n", load.name.c_str(), path.c_str());
-  std::unique_ptr<Package> parsed = parse_package_file(path, switches.loading);
-  if (!parsed) {
+  note_package_file_read(path);
+  std::string open_failure;
+  // In the arena from the start: the failures a load observer keeps name it.
+  Package* parsed = new_arena_package();
+  if (!read_package_file(*parsed, path, switches.loading, &open_failure)) {
     debug_spew("Failed to parse '%s'\n", path.c_str());
+    chain.missing = {true, std::move(open_failure)};
     return end_load(nullptr);
   }
   complete_loaded_package(*parsed, path,
@@ -167,7 +194,7 @@ Step read_package(Chain& chain, Load& load, const std::string& path, bool is_fil
   debug_spew("Path position of '%s' is %d\n", parsed->key.c_str(), parsed->path_position);
   debug_spew("Adding '%s' to list of known packages\n", parsed->key.c_str());
   reserve_requirement_lists(*parsed, load.private_packages);
-  load.package = cache_package(std::move(parsed));
+  load.package = cache_arena_package(parsed);
   chain.files.opened(load);
   load.stage = Load::Stage::public_requirements;
   load.next = 0;
@@ -182,12 +209,14 @@ Step read_indexed_package(Chain& chain, Load& load) {
     chain.path.assign(path);
     return read_package(chain, load, chain.path, false, position);
   }
+  chain.missing = {};
   if (load.warn) {
-    verbose_error(
+    chain.missing.report = format_message(
         "Package %s was not found in the quarnix search path.\n"
         "Perhaps you should add the directory containing `%s.qx'\n"
         "to the QUARNIX_PATH environment variable\n",
         load.name.c_str(), load.name.c_str());
+    verbose_error("%s", chain.missing.report.c_str());
   }
   return end_load(nullptr);
 }
@@ -230,7 +259,10 @@ Step start_load(Chain& chain, Load& load) {
 
 // The preferred uninstalled variant, when the probe found one.
 Step after_variant_probe(Chain& chain, Load& load, Package* variant) {
-  if (!variant) return read_indexed_package(chain, load);
+  if (!variant) {
+    load.stage = Load::Stage::start;
+    return read_indexed_package(chain, load);
+  }
   debug_spew("Preferring uninstalled version of package '%s'\n", load.name.c_str());
   return end_load(variant);
 }
@@ -242,7 +274,7 @@ Step resume_innermost_load(Chain& chain, Package* loaded) {
     case Load::Stage::start: return start_load(chain, load);
     case Load::Stage::probing_variant: return after_variant_probe(chain, load, loaded);
     case Load::Stage::public_requirements:
-    case Load::Stage::private_requirements: return attach_requirement(load, loaded);
+    case Load::Stage::private_requirements: return attach_requirement(chain, load, loaded);
   }
   return end_load(nullptr);
 }
@@ -258,6 +290,7 @@ std::unique_ptr<Chain> take_chain() {
   if (!spare_chain) return std::make_unique<Chain>();
   std::unique_ptr<Chain> chain = std::move(spare_chain);
   chain->files = {};
+  chain->missing = {};
   return chain;
 }
 
@@ -269,9 +302,15 @@ Package* give_back_chain(std::unique_ptr<Chain> chain, Package* result) {
 
 // A load that ends the process (or, for a harness, throws) takes its chain
 // with it.
-Package* internal_get_package(const Text& name, bool warn) {
+Package* internal_get_package(const Text& name, bool warn, MissingPackage& missing) {
   std::unique_ptr<Chain> owned = take_chain();
   Chain& chain = *owned;
+  const Chain* outer = std::exchange(active_chain, &chain);
+  struct Restore {
+    const Chain*& active;
+    const Chain* outer;
+    ~Restore() { active = outer; }
+  } restore{active_chain, outer};
   chain.loads.emplace_back(name, warn);
   Package* loaded = nullptr;
   for (;;) {
@@ -288,18 +327,41 @@ Package* internal_get_package(const Text& name, bool warn) {
     }
     chain.files.ended(chain.loads.back());
     chain.loads.pop_back();
-    if (chain.loads.empty()) return give_back_chain(std::move(owned), step.result);
+    if (chain.loads.empty()) {
+      if (!step.result) missing = std::move(chain.missing);
+      return give_back_chain(std::move(owned), step.result);
+    }
     loaded = step.result;
   }
 }
 
 }  // namespace
 
-Package* get_package(const Text& name) { return internal_get_package(name, true); }
+Package* get_package(const Text& name) {
+  MissingPackage missing;
+  return internal_get_package(name, true, missing);
+}
+
+Package* get_package_quiet(const Text& name) {
+  MissingPackage missing;
+  return internal_get_package(name, false, missing);
+}
 
 void reset_loader_state() { spare_chain.reset(); }
 
-Package* get_package_quiet(const Text& name) { return internal_get_package(name, false); }
+Package* load_package(const Text& name, bool warn, MissingPackage& missing) {
+  return internal_get_package(name, warn, missing);
+}
+
+std::vector<std::string> loads_in_progress() {
+  std::vector<std::string> names;
+  if (!active_chain) return names;
+  for (const Load& load : active_chain->loads) {
+    if (load.stage == Load::Stage::probing_variant) continue;
+    names.push_back(load.package ? load.package->key.str() : load.name.str());
+  }
+  return names;
+}
 
 namespace {
 

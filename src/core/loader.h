@@ -31,6 +31,22 @@ Package* get_package_quiet(const Text& name);
 // reset_process_state).
 void reset_loader_state();
 
+// Why a load gave no package, and what it printed about that.
+struct MissingPackage {
+  bool unreadable = false;  // its file is indexed or named but cannot be opened
+  std::string report;       // the not-found report (when warned) or the open failure
+};
+
+// get_package (warn) or get_package_quiet, telling why there is no package.
+Package* load_package(const Text& name, bool warn, MissingPackage& missing);
+
+// The packages whose loads are in progress, outermost first: the chain of
+// requirements that led to the innermost load, each by its key (by the name
+// asked for while its file is read). A load that is only trying its
+// uninstalled variant is left out; the variant stands for it. Empty outside
+// a load.
+std::vector<std::string> loads_in_progress();
+
 // The key of a package requested by its file name (ending in ".qx"): from
 // the last '/' (kept) up to the ending; without a '/', the name without it.
 std::string package_key_for_file(std::string_view file_name);
@@ -76,6 +92,7 @@ std::optional<IndexedFile> indexed_file_for_name(std::string_view name);
 inline void complete_loaded_package(Package& package, std::string_view path, const Text& key,
                                     std::optional<int> position) {
   package.uninstalled = path.find("uninstalled.qx") != std::string_view::npos;
+  package.path = path;
   package.key = key;
   package.path_position = position ? *position : package_path_position(package.key);
 }

@@ -53,6 +53,7 @@ struct Requirement {
 struct Flag {
   FlagKind kind;
   Text text;
+  bool from_libs_private = false;  // given in Libs.private rather than Libs
 };
 
 // What the trace of the conflict check under --debug has learnt about one
@@ -74,6 +75,7 @@ struct Package {
   OptionalText description;
   OptionalText url;
   OptionalText qxfiledir;         // directory of the package file
+  Text path;  // of the package file it was read from; empty for the virtual package
   std::optional<FileId> file;     // the package file, from its open
 
   ArenaList<Requirement> requires_specs;
@@ -83,8 +85,17 @@ struct Package {
   // Loaded private requirements in field order, then every entry of requires_.
   ArenaList<Package*> requires_private;
 
+  // Whether entry is one of requires_specs (rather than of
+  // requires_private_specs).
+  bool is_public_requirement(const Requirement& entry) const {
+    return !requires_specs.empty() && &entry >= &requires_specs.front() &&
+           &entry <= &requires_specs.back();
+  }
+
   ArenaList<Flag> libs;    // Libs and Libs.private, in file order
   ArenaList<Flag> cflags;  // Cflags, in file order
+  // The -I and -L flags verification removed as naming system directories.
+  ArenaList<Flag> dropped_flags;
 
   // Variables the file defines, already expanded; absent until the first,
   // and dropped after the read when the run prints none (see ParseSwitches).

@@ -1,18 +1,23 @@
 #include "package_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "byte_search.h"
 #include "diagnostics.h"
 #include "flag_fields.h"
+#include "line_map.h"
 #include "line_reader.h"
+#include "load_failure.h"
 #include "module_list.h"
 #include "parse_buffers.h"
 #include "platform.h"
@@ -133,6 +138,45 @@ Text directory_of(const std::string& path) {
   return *last_directory;
 }
 
+// The physical line where the logical line with the index starts, read
+// again from the file; 0 when that cannot be told.
+int physical_line_in_file(const std::string& path, std::size_t logical_line) {
+  std::optional<std::string> bytes = reread_package_file(path);
+  return bytes ? physical_line_of(*bytes, logical_line) : 0;
+}
+
+// A file past its bound ends the run, or, for an observer, the file's read.
+void raise_file_too_long(Package& package, const std::string& path) {
+  LoadFailure failure;
+  failure.kind = FailureKind::bad_file;
+  failure.problem = FatalKind::too_large;
+  failure.owner = &package;
+  failure.file = path;
+  failure.message = file_too_long_message(path);
+  raise_load_failure(std::move(failure));
+}
+
+// A line of a file whose failures an observer takes: a fatal condition
+// becomes a failure of the file, and the line changes nothing.
+void parse_line_observed(Package& package, std::string_view line, const std::string& path,
+                         ParseSwitches skip, std::size_t logical_line) {
+  try {
+    ScopedFatalThrow throw_on_fatal;
+    parse_line(package, line, path, skip);
+  } catch (const FatalError& error) {
+    LoadFailure failure;
+    failure.kind = FailureKind::bad_file;
+    failure.problem = error.kind();
+    failure.owner = &package;
+    failure.file = path;
+    failure.line = physical_line_in_file(path, logical_line);
+    failure.field = split_line(line).keyword;
+    failure.message = error.what();
+    failure.channel = error.channel();
+    raise_load_failure(std::move(failure));
+  }
+}
+
 }  // namespace
 
 void parse_name(Package& package, std::string_view raw, const std::string& path) {
@@ -222,37 +266,79 @@ std::string file_too_long_message(const std::string& path) {
                         kMaxPackageFileBytes);
 }
 
-std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitches skip) {
+std::optional<std::string> read_package_file_bytes(const OpenPackageFile& file) {
+  std::string bytes;
+  if (!file.readable) return bytes;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(file.descriptor.get(), buffer, sizeof buffer)) > 0) {
+    std::size_t size = bytes.size() + static_cast<std::size_t>(n);
+    if (size > kMaxPackageFileBytes) return std::nullopt;
+    if (size > bytes.capacity()) {
+      bytes.reserve(std::min(kMaxPackageFileBytes, std::max(size, 2 * bytes.capacity())));
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+std::optional<std::string> reread_package_file(const std::string& path) {
+  OpenPackageFile file = open_package_file(path);
+  struct stat status;
+  if (!file.descriptor || fstat(file.descriptor.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return std::nullopt;
+  }
+  return read_package_file_bytes(file);
+}
+
+std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitches skip,
+                                            std::string* open_failure) {
+  auto package = std::make_unique<Package>();
+  if (!read_package_file(*package, path, skip, open_failure)) return nullptr;
+  return package;
+}
+
+bool read_package_file(Package& target, const std::string& path, ParseSwitches skip,
+                       std::string* open_failure) {
   OpenPackageFile file = open_package_file(path);
   if (!file.descriptor) {
-    verbose_error("Failed to open '%s': %s\n", path.c_str(), g_strerror(errno));
-    return nullptr;
+    std::string report =
+        format_message("Failed to open '%s': %s\n", path.c_str(), g_strerror(errno));
+    verbose_error("%s", report.c_str());
+    if (open_failure) *open_failure = std::move(report);
+    return false;
   }
   debug_spew("Parsing package file '%s'\n", path.c_str());
-  std::unique_ptr<Package> package = new_package_for_file(path);
+  Package* package = &target;
+  package->qxfiledir = directory_of(path);
   package->file = file.id;
 
   ByteSource source(file.descriptor.get(), kMaxPackageFileBytes);
   FileExpansion expansion(source);
   ScopedFlagDropping dropping(skip.drop_flags);
   std::string& line = parse_buffers.line;
-  bool any_line = false;
+  bool observed = load_observer() != nullptr;
+  std::size_t lines = 0;
   while (file.readable) {
     // The line is read as a C string: a NUL byte hides the rest of it.
     std::string_view text;
     bool read = read_line_text(source, line, text);
     if (source.over_limit()) {
-      fatal(FatalKind::too_large, FatalChannel::verbose_error, "%s",
-            file_too_long_message(path).c_str());
+      raise_file_too_long(*package, path);
+      break;
     }
     if (!read) break;
-    any_line = true;
-    parse_line(*package, text, path, skip);
+    if (observed) {
+      parse_line_observed(*package, text, path, skip, lines);
+    } else {
+      parse_line(*package, text, path, skip);
+    }
+    ++lines;
   }
-  if (!any_line) verbose_error("Package file '%s' appears to be empty\n", path.c_str());
+  if (lines == 0) verbose_error("Package file '%s' appears to be empty\n", path.c_str());
   if (skip.drop_variables && package->variables) {
     package->variables->clear();
     parse_buffers.spare_variables = std::move(package->variables);
   }
-  return package;
+  return true;
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,11 +57,32 @@ constexpr std::size_t kMaxPackageFileBytes = std::size_t{512} << 20;
 // The message for a file longer than that.
 std::string file_too_long_message(const std::string& path);
 
+// The bytes of an open package file as the reader takes them: none for a
+// file that is not read; a read error ends the bytes like the file's end.
+// Nothing when the file is longer than the reader reads (a FIFO whose writer
+// never stops); the buffer never grows past that size.
+std::optional<std::string> read_package_file_bytes(const OpenPackageFile& file);
+
+// The bytes of the package file at path, read again: nothing unless it is a
+// regular file that can be read (a FIFO's bytes are gone once read) within
+// the bound.
+std::optional<std::string> reread_package_file(const std::string& path);
+
 // Reads the package file at path. Returns null when it cannot be opened
-// (after reporting why); an empty file is reported and gives an empty package.
-// A file longer than kMaxPackageFileBytes ends the process (a fatal condition
-// of kind too_large) before its last line is parsed.
-std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitches skip);
+// (after reporting why, a report also kept in open_failure when given); an
+// empty file is reported and gives an empty package. A file longer than
+// kMaxPackageFileBytes ends the process (a fatal condition of kind
+// too_large) before its last line is parsed. With a load observer
+// (load_failure.h), a line that meets a fatal condition is a failure handed
+// to it, and the line changes nothing.
+std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitches skip,
+                                            std::string* open_failure = nullptr);
+
+// The same into package, a record with nothing set (the loader's lives in
+// the run's arena from the start, so that what a load observer keeps about
+// it keeps pointing at it); false when the file cannot be opened.
+bool read_package_file(Package& package, const std::string& path, ParseSwitches skip,
+                       std::string* open_failure = nullptr);
 
 // Processes one logical line of the file at path.
 void parse_line(Package& package, std::string_view line, const std::string& path,

@@ -173,6 +173,17 @@ void PackageIndex::add_candidate(std::string_view stem, std::uint32_t directory,
   if (table_) table_.reset();
 }
 
+std::vector<PackageIndex::Shadowed> PackageIndex::shadowed_files() const {
+  index_candidates();
+  std::vector<Shadowed> files;
+  for (std::size_t i = 0; i < candidates_; ++i) {
+    const Entry& candidate = entry(i);
+    if (!candidate.shadowed()) continue;
+    files.push_back({{candidate.stem, candidate.stem_size}, path_of(candidate)});
+  }
+  return files;
+}
+
 void PackageIndex::clear() {
   blocks_.clear();
   block_used_ = 0;

@@ -70,6 +70,14 @@ class PackageIndex {
   // earlier candidate does; costs no lookup.
   void add_candidate(std::string_view stem, std::uint32_t directory, int position);
 
+  // A file that an earlier candidate of its stem shadows.
+  struct Shadowed {
+    std::string_view stem;
+    const char* path;
+  };
+  // Every shadowed file, in search order.
+  std::vector<Shadowed> shadowed_files() const;
+
   // Removes every entry.
   void clear();
 

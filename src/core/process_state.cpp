@@ -4,6 +4,7 @@
 #include "arena.h"
 #include "diagnostics.h"
 #include "loader.h"
+#include "load_failure.h"
 #include "output.h"
 #include "parse_buffers.h"
 #include "registry.h"
@@ -14,6 +15,7 @@
 
 void reset_process_state() {
   reset_diagnostics_state();
+  reset_load_failure_state();
   reset_switches_state();
   reset_active_target();
   reset_search_path_state();

@@ -105,6 +105,8 @@ void index_entry_traced(const std::string& dir_prefix, std::uint32_t directory, 
     case PackageIndex::Added::known:
       debug_spew("File '%s' ignored, we already know about package '%.*s'\n", entry.d_name,
                  stem_size, stem.data());
+      // Kept as a shadowed file, as the scan without the trace keeps it.
+      if (is_regular()) locations.add_candidate(stem, directory, scanned_dir_count);
       break;
     case PackageIndex::Added::added:
       note_name(stem);
@@ -216,10 +218,18 @@ Package* cache_package(std::unique_ptr<Package> package) {
       if (entry.owner == package.get()) entry.owner = cached;
     }
   }
-  loaded.emplace_back(cached);
-  packages.assign(cached);
-  note_name(cached->key);
-  return cached;
+  return cache_arena_package(cached);
+}
+
+Package* new_arena_package() {
+  return new (run_arena().allocate(sizeof(Package), alignof(Package))) Package();
+}
+
+Package* cache_arena_package(Package* package) {
+  loaded.emplace_back(package);
+  packages.assign(package);
+  note_name(package->key);
+  return package;
 }
 
 const PackageIndex& package_locations() { return locations; }

@@ -51,6 +51,11 @@ Package* find_loaded_package(std::string_view key);
 // in the run's arena with what package held; package itself goes.
 Package* cache_package(std::unique_ptr<Package> package);
 
+// A package record with nothing set, in the run's arena, for a load to read
+// into and then cache in place (cache_arena_package).
+Package* new_arena_package();
+Package* cache_arena_package(Package* package);
+
 // The index: stem -> path of the package file; for_each walks it in the
 // iteration order of a GLib hash table fed the same insertions.
 const PackageIndex& package_locations();

@@ -45,6 +45,15 @@ class StringTable {
     for_each_string_entry(glib_table(), f);
   }
 
+  // Calls f(key, value) for every entry, as views, in the order in which the
+  // keys were first inserted.
+  template <typename F>
+  void for_each_in_order(F&& f) const {
+    for (const Entry& entry : entries_) {
+      f(key_of(entry), std::string_view(value_of(entry), entry.value_size));
+    }
+  }
+
  private:
   // Where an entry's key and value stand in text_, each followed by a NUL.
   struct Entry {

@@ -23,6 +23,8 @@ void define_global_variable(const std::string& name, const std::string& value) {
 
 bool is_global_variable(const std::string& name) { return globals.contains(name); }
 
+const StringTable& global_variables() { return globals; }
+
 std::optional<std::string_view> find_package_var(const Package& package, std::string_view name) {
   if (std::optional<std::string_view> global = globals.lookup_view(name)) return global;
   if (package.variables) {

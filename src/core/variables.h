@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+class StringTable;
 struct Package;
 
 // Forgets every global variable.
@@ -18,6 +19,9 @@ void define_global_variable(const std::string& name, const std::string& value);
 
 // Whether name is a global variable, which hides a package's own.
 bool is_global_variable(const std::string& name);
+
+// The global variables.
+const StringTable& global_variables();
 
 // The value of name as seen from package: a global variable, else the
 // package's own, else (for "qxfiledir") the package file's directory.

@@ -11,6 +11,7 @@
 #include "closure.h"
 #include "diagnostics.h"
 #include "key_table.h"
+#include "load_failure.h"
 #include "package.h"
 #include "platform.h"
 #include "switches.h"
@@ -23,19 +24,41 @@ const char* or_null_text(const OptionalText& text) {
   return text ? text->c_str() : "(null)";
 }
 
+void raise_conflict(const Package& package, const Requirement& conflict, const Package& candidate,
+                    std::string message) {
+  LoadFailure failure;
+  failure.kind = FailureKind::conflict;
+  failure.owner = &package;
+  failure.package = package.key;
+  failure.constraint = conflict;
+  failure.version_found = candidate.version;
+  failure.file = package.path;
+  failure.field = "Conflicts";
+  failure.message = std::move(message);
+  raise_load_failure(std::move(failure));
+}
+
+void raise_missing_field(const Package& package, const char* field) {
+  LoadFailure failure;
+  failure.kind = FailureKind::missing_field;
+  failure.owner = &package;
+  failure.package = package.key;
+  failure.file = package.path;
+  failure.field = field;
+  failure.message = format_message("Package '%s' has no %s: field\n", package.key.c_str(), field);
+  raise_load_failure(std::move(failure));
+}
+
+// Each missing field is a failure of its own; without an observer the first
+// ends the run.
 void verify_required_fields(const Package& package) {
   if (package.key.empty()) {
     fatal(FatalChannel::standard_error,
           "Internal quarnix error, package with no key, please file a bug report\n");
   }
-  const char* key = package.key.c_str();
-  if (!package.name) fatal(FatalChannel::verbose_error, "Package '%s' has no Name: field\n", key);
-  if (!package.version) {
-    fatal(FatalChannel::verbose_error, "Package '%s' has no Version: field\n", key);
-  }
-  if (!package.description) {
-    fatal(FatalChannel::verbose_error, "Package '%s' has no Description: field\n", key);
-  }
+  if (!package.name) raise_missing_field(package, "Name");
+  if (!package.version) raise_missing_field(package, "Version");
+  if (!package.description) raise_missing_field(package, "Description");
 }
 
 // A package met again inside a requirement cycle may not be verified yet and
@@ -44,12 +67,6 @@ bool satisfies(Comparison comparison, const OptionalText& found, const OptionalT
   if (comparison == CMP_ANY) return true;
   if (!found) return true;
   return version_test(comparison, found->c_str(), wanted->c_str());
-}
-
-void check_requirement_versions(const Package& package) {
-  for_each_version_mismatch(package, [](const Requirement&, const std::string& message) {
-    fatal(FatalChannel::verbose_error, "%s", message.c_str());
-  });
 }
 
 bool conflicts_with(const Requirement& conflict, const Package& candidate) {
@@ -66,7 +83,8 @@ void report_first_conflict(const Package& package, const Closure& closure) {
   for (const Package* candidate : closure) {
     for (const Requirement& conflict : package.conflicts) {
       if (auto message = conflict_message(conflict, *candidate)) {
-        fatal(FatalChannel::verbose_error, "%s", message->c_str());
+        raise_conflict(package, conflict, *candidate, std::move(*message));
+        return;
       }
     }
   }
@@ -196,13 +214,16 @@ bool drop_system_library(const Package& package, const Flag& flag, const SystemD
   return true;
 }
 
-// Asks drop about every flag in order and removes those it names, keeping
-// the order of the others.
+// Asks drop about every flag in order and moves those it names to dropped,
+// keeping the order of the others.
 template <typename Drop>
-void remove_flags(ArenaList<Flag>& flags, Drop drop) {
+void remove_flags(ArenaList<Flag>& flags, ArenaList<Flag>& dropped, Drop drop) {
   auto kept = flags.begin();
   for (auto flag = flags.begin(); flag != flags.end(); ++flag) {
-    if (drop(*flag)) continue;
+    if (drop(*flag)) {
+      dropped.push_back(*flag);
+      continue;
+    }
     if (kept != flag) *kept = *flag;
     ++kept;
   }
@@ -211,9 +232,9 @@ void remove_flags(ArenaList<Flag>& flags, Drop drop) {
 
 void strip_system_flags(Package& package) {
   const SystemDirs& system = read_system_dirs();
-  remove_flags(package.cflags,
+  remove_flags(package.cflags, package.dropped_flags,
                [&](const Flag& flag) { return drop_system_include(package, flag, system); });
-  remove_flags(package.libs,
+  remove_flags(package.libs, package.dropped_flags,
                [&](const Flag& flag) { return drop_system_library(package, flag, system); });
 }
 
@@ -252,6 +273,23 @@ std::optional<std::string> conflict_message(const Requirement& conflict, const P
 
 void add_env_variable_to_list(std::vector<std::string>& list, const std::string& text) {
   for (std::string& field : split_fields(text, ":")) list.push_back(std::move(field));
+}
+
+void check_requirement_versions(const Package& package) {
+  for_each_version_mismatch(
+      package, [&](const Requirement& entry, const Package& required, const std::string& message) {
+        LoadFailure failure;
+        failure.kind = FailureKind::version_mismatch;
+        failure.owner = &package;
+        failure.about_requirement = true;
+        failure.package = required.key;
+        failure.constraint = entry;
+        failure.version_found = required.version;
+        failure.file = package.path;
+        failure.field = package.is_public_requirement(entry) ? "Requires" : "Requires.private";
+        failure.message = message;
+        raise_load_failure(std::move(failure));
+      });
 }
 
 // Whether a package conflicts depends on the package alone, so the first

@@ -18,11 +18,17 @@ void verify_package(Package& package);
 // Forgets the system directories read from the environment.
 void reset_verify_state();
 
+// Ends the process when a package that package requires does not stand in
+// the relation its entry writes (for_each_version_mismatch), with the first
+// such package; with a load observer, each is a failure handed to it.
+void check_requirement_versions(const Package& package);
+
 // Ends the process when a package of the closure of package (itself and
 // everything it requires, private requirements included) is named by one of
 // its conflicts; reports the first such package in the order of the closure
-// walk, with the first of the package's conflicts that names it. Under
-// --debug it first writes the trace of the closure walk over every path.
+// walk, with the first of the package's conflicts that names it (with a load
+// observer, as a failure handed to it). Under --debug it first writes the
+// trace of the closure walk over every path.
 void check_conflicts(Package& package);
 
 // The same over every path of the closure, with its trace: the plain
@@ -48,10 +54,11 @@ bool is_removed_system_flag(const Flag& flag);
 std::optional<std::string> version_mismatch_message(const Package& package, const Package& required,
                                                     const Requirement& wanted);
 
-// Calls report(entry, message) for each package of package.requires_private,
-// in list order, whose version does not stand in the relation that the entry
-// written for its key (RequirementEntries) states (a package without such an
-// entry is not checked), message being version_mismatch_message's.
+// Calls report(entry, required, message) for each package required of
+// package.requires_private, in list order, whose version does not stand in
+// the relation that the entry written for its key (RequirementEntries)
+// states (a package without such an entry is not checked), message being
+// version_mismatch_message's.
 template <typename Report>
 void for_each_version_mismatch(const Package& package, Report&& report) {
   if (package.requires_private.empty()) return;
@@ -61,7 +68,7 @@ void for_each_version_mismatch(const Package& package, Report&& report) {
     const Requirement* entry = entries.find_for(i, required->key);
     if (!entry) continue;
     if (std::optional<std::string> message = version_mismatch_message(package, *required, *entry)) {
-      report(*entry, *message);
+      report(*entry, *required, *message);
     }
   }
 }

@@ -97,8 +97,3 @@ std::string findings_as_text(const std::vector<Finding>& findings);
 // A JSON array with one object per finding (keys file, line, severity,
 // check, message), one object a line; "[]" when there is none.
 std::string findings_as_json(const std::vector<Finding>& findings);
-
-// text as a JSON string, quotes included. Valid UTF-8 passes unchanged;
-// each byte that is not part of a valid UTF-8 sequence becomes \u00XX
-// (XX from 80 up, so it cannot be mistaken for an escaped control).
-std::string json_quote(std::string_view text);

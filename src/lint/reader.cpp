@@ -1,7 +1,6 @@
 #include "reader.h"
 
 #include <glib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,9 +8,9 @@
 #include <optional>
 
 #include "diagnostics.h"
-#include "line_reader.h"
 #include "findings.h"
 #include "line_map.h"
+#include "line_reader.h"
 #include "package_file.h"
 #include "platform.h"
 #include "substitution.h"
@@ -19,25 +18,6 @@
 namespace {
 
 constexpr ParseSwitches every_field{false, false, false};
-
-// The bytes of the file, as far as the tool reads them: a read error ends
-// the file like its end. Nothing when the file is longer than the tool reads
-// (a FIFO whose writer never stops); the buffer never grows past that size.
-std::optional<std::string> read_all(const OpenPackageFile& file) {
-  std::string bytes;
-  if (!file.readable) return bytes;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(file.descriptor.get(), buffer, sizeof buffer)) > 0) {
-    std::size_t size = bytes.size() + static_cast<std::size_t>(n);
-    if (size > kMaxPackageFileBytes) return std::nullopt;
-    if (size > bytes.capacity()) {
-      bytes.reserve(std::min(kMaxPackageFileBytes, std::max(size, 2 * bytes.capacity())));
-    }
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  return bytes;
-}
 
 ReadLine read_line(Package& package, const char* text, const std::string& path, int number,
                    const LineHandler& handler) {
@@ -74,7 +54,7 @@ ReadFile read_for_lint(const std::string& path, const LineHandler& handler) {
   }
   // Read once and parsed from memory, so that a FIFO is read as the tool
   // reads it.
-  std::optional<std::string> read = read_all(opened);
+  std::optional<std::string> read = read_package_file_bytes(opened);
   if (!read) {
     file.open_error = without_line_end(file_too_long_message(path));
     return file;

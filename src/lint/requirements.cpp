@@ -69,18 +69,15 @@ std::vector<Loaded> load_requirements(Package& package, const FieldLines& lines,
   return loaded;
 }
 
-bool is_public_entry(const Package& package, const Requirement* entry) {
-  const ArenaList<Requirement>& entries = package.requires_specs;
-  return !entries.empty() && entry >= &entries.front() && entry <= &entries.back();
-}
-
 void check_versions(const Package& package, const FieldLines& lines, FindingList& out) {
   std::set<const Requirement*> reported;
-  for_each_version_mismatch(package, [&](const Requirement& entry, const std::string& message) {
-    if (!reported.insert(&entry).second) return;
-    int line = is_public_entry(package, &entry) ? lines.requires_line : lines.requires_private_line;
-    out.add(line, Check::version_mismatch, without_line_end(message));
-  });
+  for_each_version_mismatch(
+      package, [&](const Requirement& entry, const Package&, const std::string& message) {
+        if (!reported.insert(&entry).second) return;
+        int line = package.is_public_requirement(entry) ? lines.requires_line
+                                                        : lines.requires_private_line;
+        out.add(line, Check::version_mismatch, without_line_end(message));
+      });
 }
 
 void report_conflicts(Package& package, const FieldLines& lines, FindingList& out) {

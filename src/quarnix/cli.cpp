@@ -142,6 +142,14 @@ void record_output_option(const char* option, const gchar* value) {
   }
 }
 
+// --json answers every question at once; an output option asks for one
+// answer in the classic form.
+gboolean refuse_with_json(const char* option, GError** error) {
+  g_set_error(error, G_OPTION_ERROR, G_OPTION_ERROR_FAILED,
+              "--json cannot be combined with the output option \"%s\"", option);
+  return FALSE;
+}
+
 }  // namespace
 
 namespace {
@@ -180,7 +188,12 @@ std::optional<std::string> parse_command_line(int argc, char** argv) {
 }
 
 void apply_error_policy() {
-  if (cli.want_exists) {
+  if (cli.want_json) {
+    debug_spew(
+        "Error printing disabled by default due to use of output option --json. Value of "
+        "--print-errors: %d\n",
+        want_verbose_errors);
+  } else if (cli.want_exists) {
     debug_spew(
         "Error printing disabled by default due to use of output options --exists, "
         "--atleast/exact/max-version or no output option at all. Value of --print-errors: %d\n",
@@ -195,7 +208,14 @@ void apply_error_policy() {
   debug_spew(want_verbose_errors ? "Error printing enabled\n" : "Error printing disabled\n");
 }
 
+// --json reads every field: the static answers need them all, and the
+// shared ones are assembled from what a run without them would read.
 void set_loading_switches() {
+  if (cli.want_json) {
+    enable_private_libs();
+    enable_requires_private();
+    return;
+  }
   if (cli.want_static_lib_list) {
     enable_private_libs();
   } else {
@@ -261,16 +281,27 @@ const GOptionEntry options_table[] = {
 const GOptionEntry hidden_options_table[] = {
     {"target", 0, G_OPTION_FLAG_HIDDEN, G_OPTION_ARG_FILENAME, &target_arg,
      "answer for the target TRIPLET", "TRIPLET"},
+    {"json", 0, G_OPTION_FLAG_HIDDEN | G_OPTION_FLAG_NO_ARG, G_OPTION_ARG_CALLBACK,
+     reinterpret_cast<gpointer>(&json_opt_cb), "print every result in one JSON document", nullptr},
     {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
 };
 
-gboolean output_opt_cb(const gchar* option_name, const gchar* value, gpointer, GError**) noexcept {
+gboolean output_opt_cb(const gchar* option_name, const gchar* value, gpointer,
+                       GError** error) noexcept {
+  if (cli.want_json) return refuse_with_json(option_name, error);
   if (cli.output_opt_set && !compatible_with_accepted(option_name)) {
     fprintf(stderr, "Ignoring incompatible output option \"%s\"\n", option_name);
     return TRUE;
   }
   record_output_option(option_name, value);
+  if (!cli.output_opt_set) cli.first_output_option = option_name;
   cli.output_opt_set = 1;
+  return TRUE;
+}
+
+gboolean json_opt_cb(const gchar*, const gchar*, gpointer, GError** error) noexcept {
+  if (cli.output_opt_set) return refuse_with_json(cli.first_output_option.c_str(), error);
+  cli.want_json = 1;
   return TRUE;
 }
 
@@ -317,7 +348,11 @@ StartUp start_up(int argc, char** argv) {
   std::optional<std::string> package_args = parse_command_line(argc, argv);
   if (!package_args) return {EXIT_FAILURE, {}};
   spew_active_target();
-  if (!cli.output_opt_set) {
+  if (cli.want_json && cli.required_quarnix_version) {
+    fprintf(stderr, "--json cannot be combined with --atleast-quarnix-version\n");
+    return {EXIT_FAILURE, {}};
+  }
+  if (!cli.output_opt_set && !cli.want_json) {
     debug_spew("no output option set, defaulting to --exists\n");
     cli.want_exists = 1;
   }

@@ -35,6 +35,8 @@ struct CommandLineSwitches {
   int want_requires = 0;
   int want_requires_private = 0;
   std::optional<std::string> required_quarnix_version;
+  int want_json = 0;                // --json: everything in one document
+  std::string first_output_option;  // the first output option accepted, as given
 };
 
 extern CommandLineSwitches cli;
@@ -43,7 +45,7 @@ extern CommandLineSwitches cli;
 extern const GOptionEntry options_table[];
 
 // The options --help does not show, additions to the classic command line:
-// --target=TRIPLET. Followed by GLib's all-zero terminator.
+// --target=TRIPLET and --json. Followed by GLib's all-zero terminator.
 extern const GOptionEntry hidden_options_table[];
 
 // Everything a run of quarnix changes, back to its start value: the core's
@@ -56,6 +58,9 @@ gboolean output_opt_cb(const gchar* option_name, const gchar* value, gpointer da
                        GError** error) noexcept;
 gboolean define_variable_cb(const gchar* option_name, const gchar* value, gpointer data,
                             GError** error) noexcept;
+// --json, which no output option may join.
+gboolean json_opt_cb(const gchar* option_name, const gchar* value, gpointer data,
+                     GError** error) noexcept;
 
 // What start_up leaves for the query run.
 struct StartUp {

@@ -9,6 +9,7 @@
 #include "closure.h"
 #include "diagnostics.h"
 #include "flags.h"
+#include "json_query.h"
 #include "loader.h"
 #include "module_list.h"
 #include "output.h"
@@ -38,29 +39,10 @@ void apply_version_options(Requirement& entry) {
   entry.version = **required;
 }
 
-void log_request(LogFile* log, const Requirement& entry, const Package* package) {
-  if (!log) return;
-  if (!package) {
-    log->printf("%s NOT-FOUND\n", entry.name.c_str());
-    return;
-  }
-  log->printf("%s %s %s\n", entry.name.c_str(), comparison_to_str(entry.comparison),
-              entry.version ? entry.version->c_str() : "(null)");
-}
-
 bool check_version(const Requirement& entry, const Package& package) {
-  if (version_test(entry.comparison, package.version->c_str(),
-                   entry.version ? entry.version->c_str() : nullptr)) {
-    return true;
-  }
-  verbose_error("Requested '%s %s %s' but version of %s is %s\n", entry.name.c_str(),
-                comparison_to_str(entry.comparison), entry.version->c_str(), package.name->c_str(),
-                package.version->c_str());
-  if (package.url) {
-    verbose_error("You may find new versions of %s at %s\n", package.name->c_str(),
-                  package.url->c_str());
-  }
-  return false;
+  std::optional<std::string> message = requested_version_message(entry, package);
+  if (message) verbose_error("%s", message->c_str());
+  return !message;
 }
 
 // "--print-variables": the names each package's file defines; an empty line
@@ -141,6 +123,8 @@ int print_output(const std::vector<Package*>& packages) {
   return EXIT_SUCCESS;
 }
 
+}  // namespace
+
 std::unique_ptr<LogFile> open_log() {
   const char* log_path = std::getenv("QUARNIX_LOG");
   if (!log_path) return nullptr;
@@ -153,7 +137,41 @@ std::unique_ptr<LogFile> open_log() {
   return log;
 }
 
-}  // namespace
+void log_request(LogFile* log, const Requirement& entry, const Package* package) {
+  if (!log) return;
+  if (!package) {
+    log->printf("%s NOT-FOUND\n", entry.name.c_str());
+    return;
+  }
+  log->printf("%s %s %s\n", entry.name.c_str(), comparison_to_str(entry.comparison),
+              entry.version ? entry.version->c_str() : "(null)");
+}
+
+std::string requested_not_found_message(std::string_view name) {
+  std::string message = "No package '";
+  message.append(name);
+  message += "' found\n";
+  return message;
+}
+
+// A package read without its Version (possible only while failures are
+// observed) meets every constraint: its verification reports it.
+std::optional<std::string> requested_version_message(const Requirement& entry,
+                                                     const Package& package) {
+  if (!package.version || version_test(entry.comparison, package.version->c_str(),
+                                       entry.version ? entry.version->c_str() : nullptr)) {
+    return std::nullopt;
+  }
+  const char* name = package.name ? package.name->c_str() : "(null)";
+  std::string message = format_message("Requested '%s %s %s' but version of %s is %s\n",
+                                       entry.name.c_str(), comparison_to_str(entry.comparison),
+                                       entry.version->c_str(), name, package.version->c_str());
+  if (package.url) {
+    message +=
+        format_message("You may find new versions of %s at %s\n", name, package.url->c_str());
+  }
+  return message;
+}
 
 void print_hashtable_key(const char* key, const char*) { output_printf("%s\n", key); }
 
@@ -176,7 +194,7 @@ bool process_package_args(const std::string& text, std::vector<Package*>& packag
         cli.want_short_errors ? get_package_quiet(entry.name) : get_package(entry.name);
     log_request(log, entry, package);
     if (!package) {
-      verbose_error("No package '%s' found\n", entry.name.c_str());
+      verbose_error("%s", requested_not_found_message(entry.name).c_str());
       all_found = false;
     } else if (!check_version(entry, *package)) {
       all_found = false;
@@ -188,6 +206,7 @@ bool process_package_args(const std::string& text, std::vector<Package*>& packag
 }
 
 int run_query(const std::string& package_args) {
+  if (cli.want_json) return run_json_query(package_args);
   package_init();
   if (cli.want_list) {
     print_package_list();

@@ -6,7 +6,11 @@
 # tool's own message for a REQUIRED package that is missing, QUIET, and the
 # cache that spares the tool unless the arguments or the search path change,
 # the hint for a requirement without blanks around its operator, and the
-# message for a CMake older than the package needs.
+# message for a CMake older than the package needs. Then the answers that
+# stay up to date: one run of the tool per check (counted by a wrapper), a
+# package file whose version changes or that goes away checked again at the
+# next build, and the search path of the first configure kept for the next
+# ones unless the environment changes it.
 #
 #   cmake_consumer.sh SOURCE_DIR PREFIX
 set -euo pipefail
@@ -27,6 +31,7 @@ configure() {
   local dir=$1
   shift
   env -i PATH="$PATH" HOME="$HOME" QUARNIX_LOG="$scratch/log" ${QUARNIX_PATH:+QUARNIX_PATH="$QUARNIX_PATH"} \
+    ${QUARNIX_LIBDIR+QUARNIX_LIBDIR="$QUARNIX_LIBDIR"} \
     cmake -S "$project" -B "$dir" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" "$@"
 }
 
@@ -118,3 +123,102 @@ if output=$(configure "$scratch/old-cmake" -DPRETEND_CMAKE_VERSION=3.24.3 2>&1);
 fi
 expect_contains "message for an old CMake" \
   "The Quarnix CMake package needs CMake 3.25 or newer; this is CMake 3.24.3." "$output"
+
+# One run of the tool per check, counted by a wrapper that logs each run:
+# TINY and ABSENT; quarnix_get_variable reads TINY's answer.
+wrapper=$scratch/counting-quarnix
+printf '#!/bin/sh\necho "$*" >>"%s"\nexec "%s" "$@"\n' "$scratch/runs" "$prefix/bin/quarnix" >"$wrapper"
+chmod +x "$wrapper"
+runs_for() { grep -c -- "$1" "$scratch/runs" 2>/dev/null || true; }
+: >"$scratch/runs"
+counted=$scratch/counted
+configure "$counted" -DQuarnix_EXECUTABLE="$wrapper" >/dev/null
+expect_eq "tool runs of a first configure" 2 "$(wc -l <"$scratch/runs")"
+expect_eq "runs for TINY" 1 "$(runs_for 'tiny >= 1.0')"
+expect_eq "TINY_LDFLAGS with one run" "-L$lib;-ltiny;-Wl,-rpath,$lib" "$(result "$counted" TINY_LDFLAGS)"
+expect_eq "quarnix_get_variable from the answer" "$lib" "$(result "$counted" tiny_libdir)"
+expect_eq "an undefined variable from the answer" "" "$(result "$counted" no_value)"
+
+# The package file of the check, in a search path of its own (QUARNIX_LIBDIR
+# empty: nothing else is searched).
+watched=$scratch/watched
+mkdir "$watched"
+sed 's/^Version: .*/Version: 1.5/' "$installed/lib/quarnix/tiny.qx" >"$watched/tiny.qx"
+build_clean() { env -i PATH="$PATH" HOME="$HOME" cmake --build "$1"; }
+follow=$scratch/follow
+QUARNIX_PATH=$watched QUARNIX_LIBDIR= configure "$follow" -DQuarnix_EXECUTABLE="$wrapper" >/dev/null
+expect_eq "TINY_VERSION from the watched file" 1.5 "$(result "$follow" TINY_VERSION)"
+expect_eq "QUARNIX_PATH kept in the cache" "QUARNIX_PATH:STRING=$watched" \
+  "$(grep '^QUARNIX_PATH:' "$follow/CMakeCache.txt")"
+check_build "$follow"
+
+# A configure from a shell without the search path gives the same answer,
+# from the cache, without running the tool for TINY.
+before=$(runs_for 'tiny >= 1.0')
+configure "$follow" >/dev/null
+expect_eq "TINY_VERSION without QUARNIX_PATH in the environment" 1.5 "$(result "$follow" TINY_VERSION)"
+expect_eq "runs for TINY configuring again" "$before" "$(runs_for 'tiny >= 1.0')"
+
+# A new version of the file: the next build configures again and sees it,
+# searching what the cache keeps.
+sed -i 's/^Version: .*/Version: 1.6/' "$watched/tiny.qx"
+build_clean "$follow" >/dev/null
+expect_eq "TINY_VERSION after the file changed" 1.6 "$(result "$follow" TINY_VERSION)"
+[ "$(runs_for 'tiny >= 1.0')" -gt "$before" ] || fail "the check did not run again for a changed file"
+
+# A value in the environment wins and runs the check again.
+other=$scratch/other
+mkdir "$other"
+sed 's/^Version: .*/Version: 3.0/' "$installed/lib/quarnix/tiny.qx" >"$other/tiny.qx"
+before=$(runs_for 'tiny >= 1.0')
+QUARNIX_PATH=$other configure "$follow" >/dev/null
+expect_eq "TINY_VERSION from the search path of the environment" 3.0 "$(result "$follow" TINY_VERSION)"
+[ "$(runs_for 'tiny >= 1.0')" -gt "$before" ] || fail "the check did not run again for a new QUARNIX_PATH"
+expect_eq "QUARNIX_PATH kept anew" "QUARNIX_PATH:STRING=$other" \
+  "$(grep '^QUARNIX_PATH:' "$follow/CMakeCache.txt")"
+
+# Once its file is removed, the next build configures again and the
+# REQUIRED check fails.
+rm "$other/tiny.qx"
+if output=$(build_clean "$follow" 2>&1); then
+  fail "the build succeeded after the package file was removed"
+fi
+expect_contains "message once the file is gone" "No package 'tiny' found" "$output"
+
+# A tool without --json (an older one, named by Quarnix_EXECUTABLE) is asked
+# one question per run, with the same results.
+older=$scratch/older-quarnix
+printf '#!/bin/sh\ncase " $* " in *" --json "*) echo "Unknown option --json" >&2; exit 1 ;; esac\nexec "%s" "$@"\n' \
+  "$prefix/bin/quarnix" >"$older"
+chmod +x "$older"
+configure "$scratch/older" -DQuarnix_EXECUTABLE="$older" >/dev/null
+for name in TINY_VERSION TINY_CFLAGS TINY_INCLUDE_DIRS TINY_LDFLAGS TINY_LIBRARIES ABSENT_FOUND tiny_libdir; do
+  expect_eq "$name from a tool without --json" "$(result "$counted" "$name")" \
+    "$(result "$scratch/older" "$name")"
+done
+
+# Flags and a variable the shell and CMake's lists make much of (blanks,
+# quotes, backslashes, ';', '[', ']', bytes that are not UTF-8, a flag of two
+# words, an empty word) give the same results from --json as from one
+# question per run.
+odd=$scratch/odd
+mkdir "$odd"
+printf '%s\n' 'odd_value=a;b [c] \\d' 'Name: odd' 'Version: 1.0' 'Description: odd flags' \
+  "Cflags: -I'/with space' \"-DQ=\\\"q\\\"\" -DS=a\\;b -DB=[x] -DU="$'\xe9\xc3\xa9'" -idirafter /after" \
+  "Libs: -L/l\\ dir -lodd -framework 'Core Kit' -framework '' -Wl,-rpath,/r\\\\s" \
+  'Libs.private: -lodd_extra' >"$odd/odd.qx"
+# The same document on one line, in a layout the module cannot cut: it
+# reads every string through CMake's JSON reader instead.
+one_line=$scratch/one-line-quarnix
+printf '#!/bin/sh\n"%s" "$@" >"%s.out"\nstatus=$?\ntr -d "\\n" <"%s.out"\nexit $status\n' \
+  "$prefix/bin/quarnix" "$scratch/one-line" "$scratch/one-line" >"$one_line"
+chmod +x "$one_line"
+for tool in "$prefix/bin/quarnix" "$older" "$one_line"; do
+  dir=$scratch/odd-$(basename "$tool")
+  QUARNIX_PATH=$odd configure "$dir" -DQuarnix_EXECUTABLE="$tool" -DODD_MODULE=odd >/dev/null
+done
+expect_eq "ODD_FOUND" TRUE "$(result "$scratch/odd-quarnix" ODD_FOUND)"
+odd_results() { grep -a '^odd_\|^ODD_' "$scratch/odd-$1/results.txt"; }
+expect_eq "the results of odd flags from --json" "$(odd_results older-quarnix)" "$(odd_results quarnix)"
+expect_eq "the results of odd flags from a document on one line" "$(odd_results older-quarnix)" \
+  "$(odd_results one-line-quarnix)"

@@ -299,4 +299,40 @@ TEST(StrdupEscapeShell, Examples) {
   EXPECT_EQ(strdup_escape_shell(many), doubled);
 }
 
+TEST(UnescapeShellWords, UndoesTheEscapeOfEveryByte) {
+  std::string all;
+  for (int byte = 1; byte < 256; ++byte) {
+    std::string one(1, static_cast<char>(byte));
+    SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << byte);
+    EXPECT_EQ(unescape_shell_words(strdup_escape_shell(one)), std::vector<std::string>{one});
+    all += one;
+  }
+  EXPECT_EQ(unescape_shell_words(strdup_escape_shell(all)), std::vector<std::string>{all});
+  EXPECT_EQ(unescape_shell_words(""), std::vector<std::string>{""});
+}
+
+TEST(UnescapeShellWords, TheFlagsThatHoldTwoWords) {
+  Package package;
+  parse_libs(package, "-framework 'Core Kit' -framework ''", kPath);
+  parse_cflags(package, "-idirafter \"/a b\"", kPath);
+  ASSERT_EQ(package.libs.size(), 2u);
+  EXPECT_EQ(unescape_shell_words(package.libs[0].text),
+            (std::vector<std::string>{"-framework", "Core Kit"}));
+  EXPECT_EQ(unescape_shell_words(package.libs[1].text),
+            (std::vector<std::string>{"-framework", ""}));
+  ASSERT_EQ(package.cflags.size(), 1u);
+  EXPECT_EQ(unescape_shell_words(package.cflags[0].text),
+            (std::vector<std::string>{"-idirafter", "/a b"}));
+}
+
+TEST(FlagFields, LibsPrivateFlagsAreMarked) {
+  Package package;
+  parse_libs_private(package, "-lp", kPath);
+  parse_libs(package, "-la -pthread", kPath);
+  ASSERT_EQ(package.libs.size(), 3u);
+  EXPECT_TRUE(package.libs[0].from_libs_private);
+  EXPECT_FALSE(package.libs[1].from_libs_private);
+  EXPECT_FALSE(package.libs[2].from_libs_private);
+}
+
 }  // namespace

@@ -86,15 +86,16 @@ Keys keys_of(const List& packages) {
   return keys;
 }
 
-std::vector<std::string> texts_of(const std::vector<const Flag*>& flags) {
+std::vector<std::string> texts_of(const std::vector<PlacedFlag>& flags) {
   std::vector<std::string> texts;
-  for (const Flag* flag : flags) texts.push_back(flag->text.str());
+  for (const PlacedFlag& placed : flags) texts.push_back(placed.flag->text.str());
   return texts;
 }
 
-std::vector<const Flag*> pointers(const std::vector<Flag>& flags) {
-  std::vector<const Flag*> list;
-  for (const Flag& flag : flags) list.push_back(&flag);
+// The flags as a list, of no package.
+std::vector<PlacedFlag> pointers(const std::vector<Flag>& flags) {
+  std::vector<PlacedFlag> list;
+  for (const Flag& flag : flags) list.push_back({&flag, nullptr});
   return list;
 }
 
@@ -523,7 +524,7 @@ TEST_F(FlagAssembly, OnlyBackToBackRepeatsCollapse) {
        " removing duplicate \"-I/x\"\n"},
   };
   for (const Case& c : cases) {
-    std::vector<const Flag*> kept;
+    std::vector<PlacedFlag> kept;
     std::string trace = traced([&] { kept = flag_list_strip_duplicates(pointers(c.flags)); });
     EXPECT_EQ(texts_of(kept), c.kept);
     EXPECT_EQ(trace, c.trace);
@@ -532,10 +533,10 @@ TEST_F(FlagAssembly, OnlyBackToBackRepeatsCollapse) {
 
 TEST_F(FlagAssembly, RunCollapsesToItsFirstMember) {
   std::vector<Flag> flags = {lib("-lx"), lib("-lx"), lib("-ly")};
-  std::vector<const Flag*> kept = flag_list_strip_duplicates(pointers(flags));
+  std::vector<PlacedFlag> kept = flag_list_strip_duplicates(pointers(flags));
   ASSERT_EQ(kept.size(), 2u);
-  EXPECT_EQ(kept[0], &flags[0]);
-  EXPECT_EQ(kept[1], &flags[2]);
+  EXPECT_EQ(kept[0].flag, &flags[0]);
+  EXPECT_EQ(kept[1].flag, &flags[2]);
 }
 
 TEST_F(FlagAssembly, RepeatedFlagAcrossPackages) {
@@ -567,7 +568,42 @@ TEST_F(FlagAssembly, RenderingWithAndWithoutSysroot) {
     switches.qxsysrootdir = c.sysroot;
     EXPECT_EQ(flag_list_to_string(pointers(flags)), c.expected);
     EXPECT_EQ(flag_list_to_string({}), "");
+    // The arguments, each followed by a blank, are the rendering.
+    std::string joined;
+    for (const Flag& flag : flags) {
+      for (const std::string& argument : flag_arguments(flag)) joined += argument + " ";
+    }
+    EXPECT_EQ(joined, c.expected);
   }
+}
+
+TEST_F(FlagAssembly, ArgumentsAreTheWordsAShellReads) {
+  switches.qxsysrootdir = "/s r";
+  EXPECT_EQ(flag_arguments(cflag("-I/my\\ dir")), (std::vector<std::string>{"-I/s r/my dir"}));
+  EXPECT_EQ(flag_arguments(lib("-L/a\\;b")), (std::vector<std::string>{"-L/s r/a;b"}));
+  EXPECT_EQ(flag_arguments(lib("-Wl,-rpath,/a\\ b")),
+            (std::vector<std::string>{"-Wl,-rpath,/a b"}));
+  EXPECT_EQ(flag_arguments(lib("-framework Core\\ Kit")),
+            (std::vector<std::string>{"-framework", "Core Kit"}));
+  EXPECT_EQ(flag_arguments(cflag("-DX'\n'Y")), (std::vector<std::string>{"-DX\nY"}));
+}
+
+TEST_F(FlagAssembly, SharedListsLeaveOutLibsPrivate) {
+  Graph graph;
+  Flag hidden = lib("-lhidden");
+  hidden.from_libs_private = true;
+  graph.add("alpha", 0, {}, {lib("-la"), hidden});
+  graph.add("beta", 0, {}, {lib("-lb")});
+  graph.add("gamma", 0, {}, {lib("-lg")});
+  graph.require("alpha", {"beta"}, {"gamma"});
+  EXPECT_EQ(texts_of(packages_get_flag_list(graph.list({"alpha"}), LIBS_ANY, false)),
+            (std::vector<std::string>{"-la", "-lb"}));
+  EXPECT_EQ(texts_of(packages_get_flag_list(graph.list({"alpha"}), LIBS_ANY, true)),
+            (std::vector<std::string>{"-la", "-lhidden", "-lg", "-lb"}));
+  // compiler flags follow Requires.private in both
+  std::vector<PlacedFlag> placed = packages_get_flag_list(graph.list({"alpha"}), LIBS_l, false);
+  ASSERT_EQ(placed.size(), 2u);
+  EXPECT_EQ(placed[1].package->key, "beta");
 }
 
 TEST_F(FlagAssembly, NoPackagesGiveAnEmptyString) {

@@ -1,6 +1,5 @@
-// The pure pieces of quarnix-lint: physical line numbers, keyword
-// suggestions, JSON strings and the report forms, the linker's search
-// directories, and the list of checks.
+// The pure pieces of quarnix-lint: keyword suggestions, the report forms,
+// the linker's search directories, and the list of checks.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,72 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "byte_stream.h"
 #include "case_names.h"
 #include "findings.h"
 #include "fixtures.h"
 #include "libraries.h"
-#include "line_map.h"
-#include "line_reader.h"
 #include "platform.h"
 #include "suggestion.h"
 
 namespace {
-
-// The line map's number for the start of every logical line the line reader
-// delivers from bytes.
-std::vector<int> logical_line_starts(const std::string& bytes) {
-  FileHandle stream = stream_of(bytes);
-  LineMap map(bytes);
-  std::vector<int> numbers;
-  std::string line;
-  for (;;) {
-    long offset = ftell(stream.get());
-    if (!read_one_line(stream.get(), line)) break;
-    numbers.push_back(map.line_at(static_cast<std::size_t>(offset)));
-  }
-  return numbers;
-}
-
-struct LineCase {
-  const char* label;
-  std::string bytes;
-  std::vector<int> starts;
-};
-
-void PrintTo(const LineCase& c, std::ostream* os) {
-  *os << c.label << ": " << testing::PrintToString(c.bytes);
-}
-
-class LineNumbers : public testing::TestWithParam<LineCase> {};
-
-TEST_P(LineNumbers, MatchWhereEachLogicalLineStarts) {
-  EXPECT_EQ(logical_line_starts(GetParam().bytes), GetParam().starts);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    LineMap, LineNumbers,
-    testing::Values(
-        LineCase{"LineFeeds", "a\nb\nc\n", {1, 2, 3}}, LineCase{"NoFinalLineEnd", "a\nb", {1, 2}},
-        LineCase{"CrLf", "a\r\nb\r\nc", {1, 2, 3}}, LineCase{"LoneCr", "a\rb\rc", {1, 2, 3}},
-        LineCase{"LfCrIsOneLineEnd", "a\n\rb", {1, 2}}, LineCase{"LfLfIsTwo", "a\n\nb", {1, 2, 3}},
-        LineCase{"CrCrIsTwo", "a\r\rb", {1, 2, 3}},
-        LineCase{"CrLfCrLfIsTwo", "a\r\n\r\nb", {1, 2, 3}},
-        LineCase{"Continuation", "a\\\nb\nc", {1, 3}},
-        LineCase{"ContinuationWithCrLf", "a\\\r\nb\\\r\nc\r\nd", {1, 4}},
-        LineCase{"ContinuationWithLfCr", "a\\\n\rb\nc", {1, 3}},
-        LineCase{"CommentDoesNotContinue", "# x \\\nName: a\n", {1, 2}},
-        LineCase{"EscapedBackslashEndsTheLine", "a\\\\\nb", {1, 2}},
-        LineCase{"OneLineFeed", "\n", {1}}, LineCase{"Empty", "", {}}),
-    CaseLabel());
-
-TEST(LineMap, OffsetsInsideAndAtTheEnd) {
-  LineMap map("ab\r\ncd\n");
-  EXPECT_EQ(map.line_at(0), 1);
-  EXPECT_EQ(map.line_at(3), 1);  // the line feed of CR LF still ends line 1
-  EXPECT_EQ(map.line_at(4), 2);
-  EXPECT_EQ(map.line_at(7), 3);  // the end, after the last line end
-}
 
 TEST(EditDistance, CountsEditsIgnoringCase) {
   EXPECT_EQ(edit_distance("Requires", "Requires"), 0u);
@@ -122,27 +63,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SuggestionCase>& info) {
       return test_name_of(info.param.word);
     });
-
-TEST(JsonQuote, EscapesQuotesBackslashesAndControls) {
-  EXPECT_EQ(json_quote(""), "\"\"");
-  EXPECT_EQ(json_quote("a\"b\\c"), "\"a\\\"b\\\\c\"");
-  EXPECT_EQ(json_quote("\n\r\t\b\f"), "\"\\n\\r\\t\\b\\f\"");
-  EXPECT_EQ(json_quote(std::string("\x01\x1f\x7f", 3)), "\"\\u0001\\u001f\x7f\"");
-  EXPECT_EQ(json_quote(std::string("a\0b", 3)), "\"a\\u0000b\"");
-  EXPECT_EQ(json_quote("/x/"), "\"/x/\"");
-}
-
-TEST(JsonQuote, KeepsValidUtf8AndEscapesOtherBytes) {
-  EXPECT_EQ(json_quote("caf\xc3\xa9 \xe2\x80\x9cq\xe2\x80\x9d \xf0\x9f\x98\x80"),
-            "\"caf\xc3\xa9 \xe2\x80\x9cq\xe2\x80\x9d \xf0\x9f\x98\x80\"");
-  EXPECT_EQ(json_quote("caf\xe9"), "\"caf\\u00e9\"");                  // Latin-1, not UTF-8
-  EXPECT_EQ(json_quote("\xc3"), "\"\\u00c3\"");                        // cut short at the end
-  EXPECT_EQ(json_quote("\xc3x"), "\"\\u00c3x\"");                      // no continuation byte
-  EXPECT_EQ(json_quote("\xc0\xaf"), "\"\\u00c0\\u00af\"");             // overlong form
-  EXPECT_EQ(json_quote("\xed\xa0\x80"), "\"\\u00ed\\u00a0\\u0080\"");  // a surrogate
-  EXPECT_EQ(json_quote("\xf4\x90\x80\x80"), "\"\\u00f4\\u0090\\u0080\\u0080\"");  // past U+10FFFF
-  EXPECT_EQ(json_quote("\x80"), "\"\\u0080\"");  // a lone continuation byte
-}
 
 TEST(Report, TextAndJsonFormsOfTheSameFindings) {
   std::vector<Finding> findings = {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+// Both programs name lines this way: the checker its findings, the
+// structured query a line it could not read.
 class LineMap {
  public:
   explicit LineMap(std::string_view bytes);
@@ -19,3 +21,8 @@ class LineMap {
  private:
   std::vector<std::size_t> line_starts_;  // offset of the first byte of each line
 };
+
+// The physical line (from 1) where the logical line with the given index
+// (from 0), as read_one_line delivers them, starts in bytes; 0 when the
+// bytes hold fewer lines.
+int physical_line_of(std::string_view bytes, std::size_t logical_line);

@@ -1,0 +1,373 @@
+#include "json_document.h"
+
+#include <glib.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "build_config.h"
+#include "closure.h"
+#include "diagnostics.h"
+#include "flag_fields.h"
+#include "flags.h"
+#include "json_writer.h"
+#include "package_file.h"
+#include "registry.h"
+#include "search_path.h"
+#include "string_table.h"
+#include "variables.h"
+#include "version.h"
+
+namespace {
+
+using Layout = JsonWriter::Layout;
+
+const char* kind_name(const LoadFailure& failure) {
+  switch (failure.kind) {
+    case FailureKind::not_found: return "not_found";
+    case FailureKind::unreadable_file: return "unreadable_file";
+    case FailureKind::bad_file: return failure.owner ? "bad_file" : "bad_request";
+    case FailureKind::missing_field: return "missing_field";
+    case FailureKind::version_mismatch: return "version_mismatch";
+    case FailureKind::conflict: return "conflict";
+  }
+  return "other";
+}
+
+const char* problem_name(FatalKind kind) {
+  switch (kind) {
+    case FatalKind::undefined_variable: return "undefined_variable";
+    case FatalKind::duplicate_variable: return "duplicate_variable";
+    case FatalKind::repeated_field: return "repeated_field";
+    case FatalKind::bad_requirement_list: return "bad_requirement_list";
+    case FatalKind::bad_flag_field: return "bad_flag_field";
+    case FatalKind::too_large: return "too_large";
+    case FatalKind::other: break;
+  }
+  return "other";
+}
+
+// "name", "operator", "version": no operator and no version for an entry
+// without a constraint.
+void write_requirement_members(JsonWriter& json, const Requirement& entry) {
+  json.key("name");
+  json.string(entry.name);
+  json.key("operator");
+  if (entry.comparison == CMP_ANY) {
+    json.null();
+  } else {
+    json.string(comparison_to_str(entry.comparison));
+  }
+  json.key("version");
+  json.optional_string(entry.version);
+}
+
+void write_requirement(JsonWriter& json, const Requirement& entry) {
+  json.begin_object(Layout::one_line);
+  write_requirement_members(json, entry);
+  json.end_object();
+}
+
+void write_requirements(JsonWriter& json, const std::vector<Requirement>& entries) {
+  json.begin_array();
+  for (const Requirement& entry : entries) write_requirement(json, entry);
+  json.end_array();
+}
+
+void write_query(JsonWriter& json, const JsonAnswer& answer) {
+  json.begin_array();
+  for (const JsonAnswer::Request& request : answer.query) {
+    json.begin_object(Layout::one_line);
+    write_requirement_members(json, request.entry);
+    const Package* package = request.package;
+    json.key("package");
+    json.string_or_null(package ? std::string_view(package->key) : std::string_view());
+    json.key("version_found");
+    json.optional_string(package ? package->version : OptionalText());
+    json.end_object();
+  }
+  json.end_array();
+}
+
+void write_scopes(JsonWriter& json, unsigned scopes) {
+  std::vector<std::string> names;
+  if (scopes & shared_cflags_scope) names.push_back("shared_cflags");
+  if (scopes & shared_libs_scope) names.push_back("shared_libs");
+  if (scopes & static_scope) names.push_back("static");
+  json.strings(names);
+}
+
+void write_error(JsonWriter& json, const JsonAnswer::Error& error) {
+  const LoadFailure& failure = error.failure;
+  json.begin_object();
+  json.key("kind");
+  json.string(kind_name(failure));
+  json.key("problem");
+  if (failure.kind == FailureKind::bad_file) {
+    json.string(problem_name(failure.problem));
+  } else {
+    json.null();
+  }
+  json.key("package");
+  // A line of a file being read belongs to the package read from it.
+  json.string_or_null(failure.package.empty() && failure.owner ? failure.owner->key
+                                                               : failure.package);
+  json.key("chain");
+  json.strings(error.chain);
+  json.key("constraint");
+  if (failure.constraint) {
+    write_requirement(json, *failure.constraint);
+  } else {
+    json.null();
+  }
+  json.key("version_found");
+  json.optional_string(failure.version_found);
+  json.key("file");
+  json.string_or_null(failure.file);
+  json.key("line");
+  if (failure.line > 0) {
+    json.number(failure.line);
+  } else {
+    json.null();
+  }
+  json.key("field");
+  json.string_or_null(failure.field);
+  json.key("fails");
+  write_scopes(json, error.scopes);
+  json.key("message");
+  json.string(failure.preceding + failure.message);
+  json.end_object();
+}
+
+void write_variables(JsonWriter& json, const StringTable* variables) {
+  json.begin_object();
+  if (variables) {
+    variables->for_each_in_order([&](std::string_view name, std::string_view value) {
+      json.key(name);
+      json.string(value);
+    });
+  }
+  json.end_object();
+}
+
+// The later files of each stem that its first file shadows.
+std::map<std::string_view, std::vector<std::string>> shadowed_by_stem() {
+  std::map<std::string_view, std::vector<std::string>> shadowed;
+  for (const PackageIndex::Shadowed& file : package_locations().shadowed_files()) {
+    shadowed[file.stem].push_back(file.path);
+  }
+  return shadowed;
+}
+
+void write_package(JsonWriter& json, const Package& package,
+                   const std::map<std::string_view, std::vector<std::string>>& shadowed) {
+  json.begin_object();
+  json.key("key");
+  json.string(package.key);
+  json.key("name");
+  json.optional_string(package.name);
+  json.key("version");
+  json.optional_string(package.version);
+  json.key("description");
+  json.optional_string(package.description);
+  json.key("url");
+  json.optional_string(package.url);
+  json.key("file");
+  json.string_or_null(package.path);
+  json.key("search_position");
+  json.number(package.path_position);
+  json.key("uninstalled");
+  json.boolean(package.uninstalled);
+  // Only a file the index gives for the key shadows others.
+  json.key("shadows");
+  const char* indexed = package_locations().lookup(package.key);
+  auto later = shadowed.find(package.key);
+  json.strings(indexed && package.path == indexed && later != shadowed.end()
+                   ? later->second
+                   : std::vector<std::string>{});
+  json.key("requires");
+  write_requirements(json, package.requires_specs);
+  json.key("requires_private");
+  write_requirements(json, package.requires_private_specs);
+  json.key("conflicts");
+  write_requirements(json, package.conflicts);
+  json.key("variables");
+  write_variables(json, package.variables.get());
+  json.end_object();
+}
+
+void write_packages(JsonWriter& json, const JsonAnswer& answer) {
+  std::map<std::string_view, std::vector<std::string>> shadowed = shadowed_by_stem();
+  json.begin_array();
+  for (const Package* package : packages_closure(answer.loaded, true)) {
+    write_package(json, *package, shadowed);
+  }
+  json.end_array();
+}
+
+// One argument of a flag list: {"arg": ..., "package": KEY}.
+void write_argument(JsonWriter& json, const std::string& argument, const Package& package) {
+  json.begin_object(Layout::one_line);
+  json.key("arg");
+  json.string(argument);
+  json.key("package");
+  json.string(package.key);
+  json.end_object();
+}
+
+void write_flag_list(JsonWriter& json, const std::vector<PlacedFlag>& flags) {
+  json.begin_array();
+  for (const PlacedFlag& placed : flags) {
+    for (const std::string& argument : flag_arguments(*placed.flag)) {
+      write_argument(json, argument, *placed.package);
+    }
+  }
+  json.end_array();
+}
+
+struct View {
+  const char* name;
+  std::uint8_t mask;
+};
+
+constexpr View cflags_views[] = {
+    {"cflags", CFLAGS_ANY}, {"cflags_I", CFLAGS_I}, {"cflags_other", CFLAGS_OTHER}};
+constexpr View libs_views[] = {
+    {"libs", LIBS_ANY}, {"libs_L", LIBS_L}, {"libs_l", LIBS_l}, {"libs_other", LIBS_OTHER}};
+
+// The flag lists of the views, each assembled once: the compiler flags are
+// the same in both link modes.
+class FlagLists {
+ public:
+  explicit FlagLists(const std::vector<Package*>& packages) : packages_(packages) {}
+
+  const std::vector<PlacedFlag>& get(std::uint8_t mask, bool private_libs) {
+    if (!(mask & LIBS_ANY)) private_libs = false;
+    auto [list, added] = lists_.try_emplace({mask, private_libs});
+    if (added) list->second = packages_get_flag_list(packages_, mask, private_libs);
+    return list->second;
+  }
+
+ private:
+  const std::vector<Package*>& packages_;
+  std::map<std::pair<std::uint8_t, bool>, std::vector<PlacedFlag>> lists_;
+};
+
+template <std::size_t N>
+void write_views(JsonWriter& json, const View (&views)[N], FlagLists& lists, bool private_libs,
+                 bool spoiled) {
+  for (const View& view : views) {
+    json.key(view.name);
+    if (spoiled) {
+      json.null();
+    } else {
+      write_flag_list(json, lists.get(view.mask, private_libs));
+    }
+  }
+}
+
+// The -I flags verification dropped from the packages of the compiler
+// flags' closure, then the -L flags from those of the linker flags' closure.
+void write_dropped(JsonWriter& json, const JsonAnswer& answer, bool private_libs) {
+  json.begin_array();
+  auto write_kind = [&](const std::vector<Package*>& closure, FlagKind kind) {
+    for (const Package* package : closure) {
+      for (const Flag& flag : package->dropped_flags) {
+        if (flag.kind != kind || (flag.from_libs_private && !private_libs)) continue;
+        write_argument(json, unescape_shell_words(flag.text).front(), *package);
+      }
+    }
+  };
+  write_kind(packages_closure(answer.result, true), CFLAGS_I);
+  write_kind(packages_closure(answer.result, private_libs), LIBS_L);
+  json.end_array();
+}
+
+// The seven classic views of one link mode; null where a failure spoils the
+// answer of the classic option.
+void write_link_mode(JsonWriter& json, const JsonAnswer& answer, FlagLists& lists,
+                     bool private_libs, unsigned cflags_scope, unsigned libs_scope) {
+  unsigned failed = failed_scopes(answer);
+  json.begin_object();
+  write_views(json, cflags_views, lists, private_libs, failed & cflags_scope);
+  write_views(json, libs_views, lists, private_libs, failed & libs_scope);
+  json.key("dropped");
+  write_dropped(json, answer, private_libs);
+  json.end_object();
+}
+
+void write_files(JsonWriter& json, const std::vector<std::string>& files) {
+  json.begin_array();
+  for (const std::string& file : files) json.string(file);
+  json.end_array();
+}
+
+// The SHA-256 of a regular file's bytes, in lower-case hexadecimal; nothing
+// for a file that cannot be read again (gone, not regular, too long).
+std::optional<std::string> file_digest(const std::string& path) {
+  std::optional<std::string> bytes = reread_package_file(path);
+  if (!bytes) return std::nullopt;
+  gchar* digest = g_compute_checksum_for_data(
+      G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes->data()), bytes->size());
+  std::string text = digest;
+  g_free(digest);
+  return text;
+}
+
+// Each file read and the digest of its bytes, for a reader that checks later
+// whether they changed.
+void write_file_digests(JsonWriter& json, const std::vector<std::string>& files) {
+  json.begin_object();
+  for (const std::string& file : files) {
+    json.key(file);
+    json.optional_string(file_digest(file));
+  }
+  json.end_object();
+}
+
+}  // namespace
+
+unsigned failed_scopes(const JsonAnswer& answer) {
+  unsigned failed = 0;
+  for (const JsonAnswer::Error& error : answer.errors) failed |= error.scopes;
+  return failed;
+}
+
+// The flags are assembled many times over, from the closures the load's
+// trace has shown: the trace stays off.
+std::string json_document(const JsonAnswer& answer) {
+  ScopedTraceOff quiet;
+  JsonWriter json;
+  json.begin_object();
+  json.key("quarnix");
+  json.string(QUARNIX_VERSION);
+  json.key("query");
+  write_query(json, answer);
+  json.key("found");
+  json.boolean(answer.found);
+  json.key("errors");
+  json.begin_array();
+  for (const JsonAnswer::Error& error : answer.errors) write_error(json, error);
+  json.end_array();
+  json.key("global_variables");
+  write_variables(json, &global_variables());
+  json.key("search_path");
+  write_files(json, search_dirs());
+  json.key("files");
+  write_files(json, answer.files);
+  json.key("file_sha256");
+  write_file_digests(json, answer.files);
+  FlagLists lists(answer.result);
+  json.key("shared");
+  write_link_mode(json, answer, lists, false, shared_cflags_scope, shared_libs_scope);
+  json.key("static");
+  write_link_mode(json, answer, lists, true, static_scope, static_scope);
+  // The largest member last, so that a reader that needs only the others
+  // can stop before it.
+  json.key("packages");
+  write_packages(json, answer);
+  json.end_object();
+  return json.finish();
+}
