@@ -32,14 +32,14 @@ class SectionClosures {
   std::optional<std::vector<Package*>> shared_[2];
 };
 
-std::vector<PlacedFlag> fill_list(std::vector<Package*> list, std::uint8_t mask, bool in_path_order,
-                                  bool private_libs) {
+// The packages of a section, sorted by path position for an -I or -L one.
+std::vector<Package*> section_packages(std::vector<Package*> list, bool in_path_order) {
   if (in_path_order) {
     spew_package_list("original", list);
     packages_sort_by_path_position(list);
     spew_package_list("  sorted", list);
   }
-  return merge_flag_lists(list, mask, private_libs);
+  return list;
 }
 
 bool same_flag(const Flag& a, const Flag& b) { return a.kind == b.kind && a.text == b.text.view(); }
@@ -52,35 +52,58 @@ bool takes_sysroot(const Flag& flag) {
          (flag.kind == LIBS_L || flag.kind == CFLAGS_I);
 }
 
+// Calls write(piece) with the pieces of the text of one flag and its blank.
+template <typename Write>
+void write_flag(const Flag& flag, Write&& write) {
+  if (takes_sysroot(flag)) {
+    const char prefix[] = {'-', flag.text[1]};
+    write(std::string_view(prefix, 2));
+    write(*switches.qxsysrootdir);
+    write(flag.text.view().substr(2));
+  } else {
+    write(flag.text.view());
+  }
+  write(" ");
+}
+
 // Calls write(piece) with the pieces of the text of the flags, in order.
 template <typename Write>
 void write_flag_list(const std::vector<PlacedFlag>& flags, Write&& write) {
-  for (const PlacedFlag& placed : flags) {
-    const Flag& flag = *placed.flag;
-    if (takes_sysroot(flag)) {
-      const char prefix[] = {'-', flag.text[1]};
-      write(std::string_view(prefix, 2));
-      write(*switches.qxsysrootdir);
-      write(flag.text.view().substr(2));
-    } else {
-      write(flag.text.view());
+  for (const PlacedFlag& placed : flags) write_flag(*placed.flag, write);
+}
+
+// Whether a flag of the package's list goes into a section of mask.
+bool in_section(const Flag& flag, std::uint8_t mask, bool private_libs) {
+  return (flag.kind & mask) && (private_libs || !flag.from_libs_private);
+}
+
+// What merge_flag_lists and then flag_list_strip_duplicates give, written as
+// it is found, without the lists (and without their trace).
+template <typename Write>
+void write_section(const std::vector<Package*>& list, std::uint8_t mask, bool private_libs,
+                   Write&& write) {
+  const Flag* last = nullptr;
+  for (const Package* package : list) {
+    const ArenaList<Flag>& flags = (mask & LIBS_ANY) ? package->libs : package->cflags;
+    for (const Flag& flag : flags) {
+      if (!in_section(flag, mask, private_libs) || (last && same_flag(*last, flag))) continue;
+      write_flag(flag, write);
+      last = &flag;
     }
-    write(" ");
   }
 }
 
-// Calls section(debug_format, flags) for each section that mask asks for, in
-// order. Linker sections follow Requires.private and take Libs.private when
-// private_libs.
+// Calls section(debug_format, packages, section_mask) for each section that
+// mask asks for, in order, with the packages whose flags it takes. Linker
+// sections follow Requires.private when private_libs.
 template <typename Section>
 void for_each_section(const std::vector<Package*>& packages, std::uint8_t mask, bool every_path,
                       bool private_libs, Section&& section) {
   SectionClosures closures(packages, every_path);
   auto add = [&](const char* debug_format, std::uint8_t section_mask, bool in_path_order,
                  bool include_private) {
-    section(debug_format, flag_list_strip_duplicates(fill_list(
-                              closures.get(include_private), section_mask, in_path_order,
-                              private_libs)));
+    section(debug_format, section_packages(closures.get(include_private), in_path_order),
+            section_mask);
   };
   if (mask & CFLAGS_OTHER) add("adding CFLAGS_OTHER string \"%s\"\n", CFLAGS_OTHER, false, true);
   if (mask & CFLAGS_I) add("adding CFLAGS_I string \"%s\"\n", CFLAGS_I, true, true);
@@ -91,18 +114,27 @@ void for_each_section(const std::vector<Package*>& packages, std::uint8_t mask, 
   }
 }
 
+// The flags of a section as a list, with the trace of the duplicates.
+std::vector<PlacedFlag> section_flags(const std::vector<Package*>& list, std::uint8_t mask,
+                                      bool private_libs) {
+  return flag_list_strip_duplicates(merge_flag_lists(list, mask, private_libs));
+}
+
 // Calls write(piece) with the pieces of the flags string, in order. Under
 // --debug each section is put together first, for its trace line.
 template <typename Write>
 void assemble_flags(const std::vector<Package*>& packages, std::uint8_t mask, bool every_path,
                     Write&& write) {
-  for_each_section(packages, mask, every_path, !switches.loading.ignore_private_libs,
-                   [&](const char* debug_format, const std::vector<PlacedFlag>& flags) {
+  bool private_libs = !switches.loading.ignore_private_libs;
+  for_each_section(packages, mask, every_path, private_libs,
+                   [&](const char* debug_format, const std::vector<Package*>& list,
+                       std::uint8_t section_mask) {
                      if (!want_debug_spew) {
-                       write_flag_list(flags, write);
+                       write_section(list, section_mask, private_libs, write);
                        return;
                      }
-                     std::string section = flag_list_to_string(flags);
+                     std::string section =
+                         flag_list_to_string(section_flags(list, section_mask, private_libs));
                      debug_spew(debug_format, section.c_str());
                      write(section);
                    });
@@ -158,9 +190,7 @@ std::vector<PlacedFlag> merge_flag_lists(const std::vector<Package*>& list, std:
   for (const Package* package : list) {
     const ArenaList<Flag>& flags = (mask & LIBS_ANY) ? package->libs : package->cflags;
     for (const Flag& flag : flags) {
-      if ((flag.kind & mask) && (private_libs || !flag.from_libs_private)) {
-        merged.push_back({&flag, package});
-      }
+      if (in_section(flag, mask, private_libs)) merged.push_back({&flag, package});
     }
   }
   return merged;
@@ -214,7 +244,9 @@ std::vector<PlacedFlag> packages_get_flag_list(const std::vector<Package*>& pack
                                                std::uint8_t mask, bool private_libs) {
   std::vector<PlacedFlag> result;
   for_each_section(packages, mask, false, private_libs,
-                   [&](const char* debug_format, const std::vector<PlacedFlag>& flags) {
+                   [&](const char* debug_format, const std::vector<Package*>& list,
+                       std::uint8_t section_mask) {
+                     std::vector<PlacedFlag> flags = section_flags(list, section_mask, private_libs);
                      if (want_debug_spew) {
                        debug_spew(debug_format, flag_list_to_string(flags).c_str());
                      }

@@ -36,14 +36,11 @@ struct Load {
 
   Text name;                   // as requested
   Package* package = nullptr;  // once its file is read and it is cached
-  const char* path = nullptr;  // of its file, once found: in the index, or the name
+  const char* path = nullptr;  // the name, when it is the file's path; else in the index
   ArenaList<Package*> private_packages;  // loaded so far, for finish_requirement_lists
   std::uint32_t next = 0;                // the requirement being loaded
   Stage stage = Stage::start;
   bool warn;  // whether a package that cannot be found is reported
-  // Whether its file is recorded in FilesInProgress (under file).
-  bool file_recorded = false;
-  FileId file{};
 };
 
 // The files of the loads in progress by identity, so that a request for a
@@ -67,26 +64,34 @@ class FilesInProgress {
   }
 
   // The load has read its file.
-  void opened(Load& load) {
+  void opened(const Load& load) {
     if (!recording_ || !load.package) return;
-    std::optional<FileId> file = file_id(load.path);
+    const char* path = load.path ? load.path : package_locations().lookup(load.name);
+    std::optional<FileId> file = path ? file_id(path) : std::nullopt;
     if (!file) return;
-    load.file = *file;
-    load.file_recorded = true;
-    packages_[load.file].push_back(load.package);
+    recorded_.push_back({&load, *file});
+    packages_[*file].push_back(load.package);
   }
 
   // The load, the innermost one, ends.
   void ended(const Load& load) {
-    if (!load.file_recorded) return;
-    auto found = packages_.find(load.file);
+    if (recorded_.empty() || recorded_.back().load != &load) return;
+    auto found = packages_.find(recorded_.back().file);
     found->second.pop_back();
     if (found->second.empty()) packages_.erase(found);
+    recorded_.pop_back();
   }
 
  private:
+  // A load whose file is recorded, and the file.
+  struct Recorded {
+    const Load* load;
+    FileId file;
+  };
+
   bool recording_ = false;
   // Innermost load last.
+  std::vector<Recorded> recorded_;
   std::unordered_map<FileId, std::vector<Package*>, FileIdHash> packages_;
 };
 
@@ -204,9 +209,7 @@ Step read_package(Chain& chain, Load& load, const std::string& path, bool is_fil
 // The package file of a package name, from the index.
 Step read_indexed_package(Chain& chain, Load& load) {
   int position = 0;
-  if (const char* path = package_locations().lookup(load.name, position)) {
-    load.path = path;
-    chain.path.assign(path);
+  if (package_locations().lookup_into(load.name, chain.path, position)) {
     return read_package(chain, load, chain.path, false, position);
   }
   chain.missing = {};

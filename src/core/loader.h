@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "load_failure.h"
 #include "package.h"
 #include "registry.h"
 
@@ -87,12 +88,13 @@ struct IndexedFile {
 std::optional<IndexedFile> indexed_file_for_name(std::string_view name);
 
 // Sets on a package read from the file at path what loading sets: its key,
-// whether it is uninstalled (the path holds "uninstalled.qx"), and its
-// directory position: position when the index gave one, else the key's.
+// whether it is uninstalled (the path holds "uninstalled.qx"), its directory
+// position (position when the index gave one, else the key's) and, while a
+// load observer takes the failures, which name it, its path.
 inline void complete_loaded_package(Package& package, std::string_view path, const Text& key,
                                     std::optional<int> position) {
   package.uninstalled = path.find("uninstalled.qx") != std::string_view::npos;
-  package.path = path;
+  if (load_observer()) package.path = path;
   package.key = key;
   package.path_position = position ? *position : package_path_position(package.key);
 }

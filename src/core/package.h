@@ -49,11 +49,15 @@ struct Requirement {
   Package* owner = nullptr;  // the declaring package; none on the command line
 };
 
-// One flag, already escaped for a POSIX shell.
+// One flag, already escaped for a POSIX shell. Sixteen bytes: the kind and
+// the mark share the word before the text.
 struct Flag {
+  Flag(FlagKind kind, const Text& text, bool from_libs_private = false)
+      : kind(kind), from_libs_private(from_libs_private), text(text) {}
+
   FlagKind kind;
+  bool from_libs_private;  // given in Libs.private rather than Libs
   Text text;
-  bool from_libs_private = false;  // given in Libs.private rather than Libs
 };
 
 // What the trace of the conflict check under --debug has learnt about one
@@ -75,7 +79,10 @@ struct Package {
   OptionalText description;
   OptionalText url;
   OptionalText qxfiledir;         // directory of the package file
-  Text path;  // of the package file it was read from; empty for the virtual package
+  // The package file it was read from, kept while a load observer (the
+  // structured query) takes failures, which name it; else empty, as for the
+  // virtual package.
+  Text path;
   std::optional<FileId> file;     // the package file, from its open
 
   ArenaList<Requirement> requires_specs;

@@ -70,6 +70,14 @@ const char* PackageIndex::lookup(std::string_view stem, int& position) const {
   return entry ? path_of(*entry) : nullptr;
 }
 
+bool PackageIndex::lookup_into(std::string_view stem, std::string& path, int& position) const {
+  const Entry* entry = find(stem);
+  if (!entry) return false;
+  position = entry->position;
+  write_path(*entry, path);
+  return true;
+}
+
 int PackageIndex::position(std::string_view stem) const {
   const Entry* entry = find(stem);
   return entry ? entry->position : 0;
@@ -89,6 +97,19 @@ char* PackageIndex::allocate(std::size_t size) const {
   char* stored = blocks_.back().get() + block_used_;
   block_used_ += size;
   return stored;
+}
+
+void PackageIndex::write_path(const Entry& entry, std::string& path) const {
+  if (entry.path) {
+    path.assign(paths_[entry.path - 1]);
+    return;
+  }
+  const std::string& prefix = directories_[entry.directory_id()];
+  path.reserve(prefix.size() + entry.stem_size + 4);
+  path.assign(prefix);
+  path += '/';
+  path.append(entry.stem, entry.stem_size);
+  path += ".qx";
 }
 
 // Directory, '/', stem, ".qx": built into the arena on the first request.

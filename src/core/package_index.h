@@ -37,6 +37,9 @@ class PackageIndex {
   const char* lookup(std::string_view stem) const;
   // The same, with the position of the directory that provides stem.
   const char* lookup(std::string_view stem, int& position) const;
+  // The same into path, which keeps its storage, without keeping the path:
+  // a load reads the file once. False (path unchanged) when none does.
+  bool lookup_into(std::string_view stem, std::string& path, int& position) const;
   // The position of the directory that provides stem; 0 when none does.
   int position(std::string_view stem) const;
   // The number of stems provided.
@@ -123,6 +126,8 @@ class PackageIndex {
   const Entry* find_walking(std::string_view stem) const;
   void index_candidates() const;
   const char* path_of(const Entry& entry) const;
+  // Where path_of puts the path together, or the path it kept.
+  void write_path(const Entry& entry, std::string& path) const;
   char* allocate(std::size_t size) const;
   void place(Slot slot) const;
   void resize_slots(std::size_t count) const;
