@@ -10,12 +10,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 class Arena {
  public:
   Arena() = default;
+  ~Arena() { release(); }
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
@@ -41,9 +41,13 @@ class Arena {
   std::size_t bytes_held() const { return held_; }
 
  private:
-  struct BlockFreer {
-    void operator()(char* block) const;
+  struct Block {
+    char* memory;
+    std::size_t size;
   };
+
+  // A block of size bytes, held.
+  char* new_block(std::size_t size);
 
   void* allocate_in_new_block(std::size_t size, std::size_t alignment);
 
@@ -51,7 +55,7 @@ class Arena {
   std::uintptr_t end_ = 0;
   std::size_t next_block_size_ = 0;
   std::size_t held_ = 0;
-  std::vector<std::unique_ptr<char, BlockFreer>> blocks_;
+  std::vector<Block> blocks_;
 };
 
 // The arena of the run, which the package records and everything they point

@@ -30,7 +30,7 @@ void PackageCache::assign(Package* package) {
 }
 
 void PackageCache::grow() {
-  std::vector<Slot> old(slots_.empty() ? kFirstSlotCount : 2 * slots_.size());
+  std::vector<Slot, LargeTableAllocator<Slot>> old(slots_.empty() ? kFirstSlotCount : 2 * slots_.size());
   old.swap(slots_);
   std::size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {

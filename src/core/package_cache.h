@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "huge_pages.h"
 #include "package.h"
 
 class PackageCache {
@@ -30,6 +31,6 @@ class PackageCache {
   std::size_t slot_of(std::string_view key, std::uint32_t hash) const;
   void grow();
 
-  std::vector<Slot> slots_;
+  std::vector<Slot, LargeTableAllocator<Slot>> slots_;
   std::size_t size_ = 0;
 };

@@ -136,7 +136,7 @@ void PackageIndex::place(Slot placed) const {
 
 // A slot array of count slots (a power of two) holding what the old one held.
 void PackageIndex::resize_slots(std::size_t count) const {
-  std::vector<Slot> old(count);
+  std::vector<Slot, LargeTableAllocator<Slot>> old(count);
   old.swap(slots_);
   for (Slot slot : old) {
     if (slot.index != 0) place(slot);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "glib_table.h"
+#include "huge_pages.h"
 
 class PackageIndex {
  public:
@@ -142,7 +143,7 @@ class PackageIndex {
   mutable std::vector<const char*> paths_;  // in the arena
   std::size_t candidates_ = 0;
   // The hash over the first hashed_ candidates, and how many stems it holds.
-  mutable std::vector<Slot> slots_;
+  mutable std::vector<Slot, LargeTableAllocator<Slot>> slots_;
   mutable std::size_t hashed_ = 0;
   mutable std::size_t provided_ = 0;
   mutable int walked_lookups_ = 0;
