@@ -18,8 +18,15 @@ const Requirement* last_named(const ArenaList<Requirement>& list, std::string_vi
 }
 
 // One name always loads one package; so packages that all differ come from
-// names that all differ.
+// names that all differ. A short list is compared pair by pair, without a
+// sorted copy.
 bool all_different(const ArenaList<Package*>& packages) {
+  if (packages.size() <= kSearchedEntries) {
+    for (Package* const* a = packages.begin(); a != packages.end(); ++a) {
+      if (std::find(a + 1, packages.end(), *a) != packages.end()) return false;
+    }
+    return true;
+  }
   std::vector<const Package*> sorted(packages.begin(), packages.end());
   std::sort(sorted.begin(), sorted.end());
   return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
