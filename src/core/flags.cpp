@@ -121,7 +121,8 @@ std::vector<PlacedFlag> section_flags(const std::vector<Package*>& list, std::ui
 }
 
 // Calls write(piece) with the pieces of the flags string, in order. Under
-// --debug each section is put together first, for its trace line.
+// --debug each section is put together first, for its trace line; so it is
+// in the walk over every path, the plain algorithm.
 template <typename Write>
 void assemble_flags(const std::vector<Package*>& packages, std::uint8_t mask, bool every_path,
                     Write&& write) {
@@ -129,7 +130,7 @@ void assemble_flags(const std::vector<Package*>& packages, std::uint8_t mask, bo
   for_each_section(packages, mask, every_path, private_libs,
                    [&](const char* debug_format, const std::vector<Package*>& list,
                        std::uint8_t section_mask) {
-                     if (!want_debug_spew) {
+                     if (!want_debug_spew && !every_path) {
                        write_section(list, section_mask, private_libs, write);
                        return;
                      }

@@ -606,6 +606,43 @@ TEST_F(FlagAssembly, SharedListsLeaveOutLibsPrivate) {
   EXPECT_EQ(placed[1].package->key, "beta");
 }
 
+// The flags string is written as the flags are met, each compared with the
+// last one written; the walk over every path puts the lists together first.
+// A Libs.private flag left out must not keep two equal flags apart.
+TEST_F(FlagAssembly, FlagsWrittenAsMetAreThoseOfTheLists) {
+  Graph graph;
+  Flag hidden = lib("-lp");
+  hidden.from_libs_private = true;
+  graph.add("alpha", 2, {cflag("-DA"), cflag("-pthread"), cflag("-I/a")},
+            {lib("-L/a"), lib("-lx"), hidden});
+  graph.add("beta", 1, {cflag("-pthread"), cflag("-I/a"), cflag("-DB")},
+            {lib("-lx"), lib("-L/a"), lib("-lb")});
+  graph.require("alpha", {"beta"});
+  struct Case {
+    bool private_libs;
+    std::optional<std::string> sysroot;
+    std::uint8_t mask;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {false, {}, CFLAGS_OTHER, "-DA -pthread -DB "},
+      {false, {}, CFLAGS_I, "-I/a "},
+      {false, {}, LIBS_L, "-L/a "},
+      {false, {}, LIBS_l | LIBS_OTHER, "-lx -lb "},
+      {true, {}, LIBS_l | LIBS_OTHER, "-lx -lp -lx -lb "},
+      {false, "/sr", CFLAGS_ANY | LIBS_ANY, "-DA -pthread -DB -I/sr/a -L/sr/a -lx -lb "},
+      {true, "/sr", CFLAGS_ANY | LIBS_ANY, "-DA -pthread -DB -I/sr/a -L/sr/a -lx -lp -lx -lb "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mask " << int{c.mask} << ", private libs "
+                                    << c.private_libs << ", sysroot " << c.sysroot.value_or("-"));
+    switches.loading.ignore_private_libs = !c.private_libs;
+    switches.qxsysrootdir = c.sysroot;
+    EXPECT_EQ(packages_get_flags(graph.list({"alpha"}), c.mask), c.expected);
+    EXPECT_EQ(packages_get_flags_literal(graph.list({"alpha"}), c.mask), c.expected);
+  }
+}
+
 TEST_F(FlagAssembly, NoPackagesGiveAnEmptyString) {
   for (std::uint8_t mask : {0, 1, 2, 4, 5, 7, 8, 16, 24, 31}) {
     SCOPED_TRACE("mask " + std::to_string(mask));
