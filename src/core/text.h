@@ -10,6 +10,7 @@
 // out; it has the same size.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -55,6 +56,13 @@ class Text {
   std::size_t find(char c, std::size_t from = 0) const { return view().find(c, from); }
 
   friend bool operator==(const Text& a, std::string_view b) { return a.view() == b; }
+  // Two texts, without the reversed form of the comparison above (which
+  // clang finds as good); a template, so that nothing converts to it.
+  template <typename Other>
+    requires std::same_as<Other, Text>
+  friend bool operator==(const Text& a, const Other& b) {
+    return a.view() == b.view();
+  }
   friend auto operator<=>(const Text& a, std::string_view b) { return a.view() <=> b; }
 
  private:
