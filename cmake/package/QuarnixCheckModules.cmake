@@ -336,12 +336,45 @@ function(_quarnix_decode_strings out_var before)
   set(${out_var} "${strings}" PARENT_SCOPE)
 endfunction()
 
-# The strings of a JSON array's text, as _quarnix_array_strings gives them
-# but with the stand-ins put back.
-function(_quarnix_json_strings out_var array member)
-  _quarnix_stand_in(array)
-  _quarnix_array_strings(strings "${array}" "${member}")
-  _quarnix_stand_out(strings)
+# The strings of a JSON array's text in the tool's layout, as
+# _quarnix_array_strings gives them: the array holds the stand-ins, and its
+# elements stand one a line, indented by <indent>: each a string, or for a
+# <member> an object {"<member>": STRING, "package": KEY}. Without an escape
+# no string holds a '"', so that a few replacements of the fixed texts
+# around the strings cut them out, with no regular expression over the long
+# text. Nothing for null. An array with an escape, or in another layout, is
+# left to _quarnix_array_strings.
+function(_quarnix_layout_strings out_var array_var indent member)
+  set(array "${${array_var}}")
+  _quarnix_stand_ins()
+  set(strings "")
+  string(FIND "${array}" "\\" escape)
+  if(NOT escape EQUAL -1)
+    _quarnix_array_strings(strings "${array}" "${member}")
+  elseif(NOT array STREQUAL "${_quarnix_open}${_quarnix_close}" AND NOT array STREQUAL "null")
+    set(open "\"")
+    set(close "\"")
+    if(NOT member STREQUAL "")
+      set(open "{\"${member}\": \"")
+      set(close "\"}")
+    endif()
+    string(SUBSTRING "${indent}" 2 -1 outer)
+    string(REPLACE "${_quarnix_open}\n${indent}${open}" "" strings "${array}")
+    string(REPLACE "${close}\n${outer}${_quarnix_close}" "" strings "${strings}")
+    string(REPLACE "${close},\n${indent}${open}" ";" strings "${strings}")
+    if(NOT member STREQUAL "")
+      # Each package's key is marked, then left out.
+      string(ASCII 4 key)
+      string(REPLACE "\", \"package\": \"" ";${key}" strings "${strings}")
+      list(FILTER strings EXCLUDE REGEX "^${key}")
+    endif()
+    string(FIND "${strings}" "\"" quote)
+    string(FIND "${strings}" "\n" line_end)
+    if(NOT quote EQUAL -1 OR NOT line_end EQUAL -1)
+      _quarnix_array_strings(strings "${array}" "${member}")
+    endif()
+    list(REMOVE_ITEM strings "")
+  endif()
   set(${out_var} "${strings}" PARENT_SCOPE)
 endfunction()
 
@@ -379,8 +412,9 @@ endfunction()
 # The strings of the array at <path> in the document, or the <member> of each
 # of its objects, read one at a time from the document's own text: CMake
 # writes a text it has read again with U+FFFD for the escape of a byte that
-# is not UTF-8, which reading the document itself keeps. As a list in the
-# form of _quarnix_json_strings.
+# is not UTF-8, which reading the document itself keeps. As a list whose
+# elements hold each ';' with a backslash before it, as _quarnix_stand_out
+# leaves them.
 function(_quarnix_exact_strings out_var document member)
   set(strings "")
   string(JSON type TYPE "${document}" ${ARGN})
@@ -404,15 +438,17 @@ endfunction()
 # The text of the member <name> of an object in a document of the tool,
 # cut from its lines: the tool writes each member of an object on a line of
 # its own, indented by <indent>, and no string holds a line end. Empty when
-# the member is not there.
-function(_quarnix_member_text out_var text indent name)
+# the member is not there. <text_var> names the variable that holds the
+# object's text: a long text costs a function call a copy for each of the
+# variables that hold its arguments.
+function(_quarnix_member_text out_var text_var indent name)
   set(value "")
   set(start_text "\n${indent}\"${name}\": ")
-  string(FIND "${text}" "${start_text}" start)
+  string(FIND "${${text_var}}" "${start_text}" start)
   if(NOT start EQUAL -1)
     string(LENGTH "${start_text}" skip)
     math(EXPR start "${start} + ${skip}")
-    string(SUBSTRING "${text}" ${start} -1 value)
+    string(SUBSTRING "${${text_var}}" ${start} -1 value)
     # It ends before the next member, or before the end of its object.
     string(FIND "${value}" ",\n${indent}\"" end)
     if(end EQUAL -1)
@@ -445,37 +481,128 @@ endfunction()
 # end inside a string): the document is cut at the lines of its members, and
 # the views of <mode> are taken apart at theirs, with few commands over the
 # long texts. <ok_var> is FALSE for a document in another layout.
-function(_quarnix_cut_results ok_var files_var stamp_var document mode)
+function(_quarnix_cut_results ok_var files_var stamp_var document_var mode)
   set(${ok_var} FALSE PARENT_SCOPE)
-  set(next static)
-  if(mode STREQUAL "static")
-    set(next packages)
-  endif()
-  string(FIND "${document}" "\n  \"shared\": {\n" front_end)
-  string(FIND "${document}" "\n  \"${mode}\": {\n" views_start)
-  string(FIND "${document}" ",\n  \"${next}\": " views_end)
-  if(front_end EQUAL -1 OR views_start EQUAL -1 OR views_end LESS views_start)
+  set(document "${${document_var}}")
+  string(FIND "${document}" "\n  \"${mode}\": {\n" front_end)
+  string(FIND "${document}" ",\n  \"packages\": " views_end)
+  if(front_end EQUAL -1 OR views_end LESS front_end)
     return()
   endif()
-  string(SUBSTRING "${document}" 0 ${front_end} front)
+  # The front without the ',' that ends it, closed.
+  math(EXPR length "${front_end} - 1")
+  string(SUBSTRING "${document}" 0 ${length} front)
+  string(APPEND front "\n}")
   string(LENGTH "\n  \"${mode}\": " skip)
-  math(EXPR views_start "${views_start} + ${skip}")
+  math(EXPR views_start "${front_end} + ${skip}")
   math(EXPR length "${views_end} - ${views_start}")
   string(SUBSTRING "${document}" ${views_start} ${length} views)
 
   # The request, the files and their digests, from the short front.
-  string(REGEX REPLACE ",$" "\n}" front "${front}")
-  string(JSON VERSION GET "${front}" query 0 version_found)
-  set(VERSION "${VERSION}" PARENT_SCOPE)
-  _quarnix_member_text(files "${front}" "  " files)
-  _quarnix_json_strings(files "${files}" "")
-  set(${files_var} "${files}" PARENT_SCOPE)
-  _quarnix_answer_stamp(stamp "${front}")
-  set(${stamp_var} "${stamp}" PARENT_SCOPE)
+  _quarnix_member_text(query front "  " query)
+  string(JSON VERSION ERROR_VARIABLE unreadable GET "${query}" 0 version_found)
+  if(unreadable)
+    return()
+  endif()
+  _quarnix_member_text(files front "  " files)
+  _quarnix_stand_in(files)
+  _quarnix_layout_strings(files files "    " "")
+  _quarnix_stand_out(files)
+  _quarnix_answer_stamp(stamp front)
 
-  # The views, one element of a list each, "NAME": VALUE.
   _quarnix_stand_in(views)
-  string(REPLACE ",\n    \"" ";\"" views "${views}")
+  _quarnix_cut_views(cut views)
+  if(NOT cut)
+    _quarnix_split_views(views)
+  endif()
+  foreach(result IN LISTS _QUARNIX_RESULTS ITEMS files stamp)
+    set(${result} "${${result}}" PARENT_SCOPE)
+  endforeach()
+  set(${ok_var} TRUE PARENT_SCOPE)
+endfunction()
+
+# The views of a link mode's object (with the stand-ins), all at once: the
+# fixed texts around the strings become list separators, each view's name
+# a marked element, and each package's key is left out; the text between
+# two names is a view's list. Sets every result but VERSION in the caller,
+# and <ok_var> to FALSE (setting nothing else) for views that hold an escape
+# or stand in another layout. String commands only: a list command parses
+# the whole list.
+function(_quarnix_cut_views ok_var views_var)
+  set(${ok_var} FALSE PARENT_SCOPE)
+  set(views "${${views_var}}")
+  string(FIND "${views}" "\\" escape)
+  if(NOT escape EQUAL -1)
+    return()
+  endif()
+  _quarnix_stand_ins()
+  string(ASCII 4 key)
+  string(ASCII 5 name)
+  string(REPLACE "\"},\n      {\"arg\": \"" ";" views "${views}")
+  string(REPLACE "\", \"package\": \"" "${key}" views "${views}")
+  string(REPLACE "${_quarnix_open}\n      {\"arg\": \"" ";" views "${views}")
+  string(REPLACE "\"}\n    ${_quarnix_close}" "" views "${views}")
+  string(REPLACE "${_quarnix_open}${_quarnix_close}" "" views "${views}")
+  # A view that a failure spoils (null) holds nothing.
+  string(REPLACE "\": null" "" views "${views}")
+  string(REPLACE "{\n    \"" "${name}" views "${views}")
+  string(REPLACE ",\n    \"" ";${name}" views "${views}")
+  string(REPLACE "\": " "" views "${views}")
+  string(REPLACE "\n  }" "" views "${views}")
+  # No '"' and no line end is left of the layout.
+  string(FIND "${views}" "\"" quote)
+  string(FIND "${views}" "\n" line_end)
+  if(NOT quote EQUAL -1 OR NOT line_end EQUAL -1)
+    return()
+  endif()
+  string(REGEX REPLACE "${key}[^;${name}]*" "" views "${views}")
+  set(stand_ins FALSE)
+  foreach(stand_in IN ITEMS "${_quarnix_semicolon}" "${_quarnix_open}" "${_quarnix_close}")
+    string(FIND "${views}" "${stand_in}" at)
+    if(NOT at EQUAL -1)
+      set(stand_ins TRUE)
+    endif()
+  endforeach()
+  set(names cflags cflags_I cflags_other libs libs_L libs_l libs_other dropped)
+  foreach(view IN LISTS names)
+    string(FIND "${views}" "${name}${view};" at_${view})
+    string(FIND "${views}" "${name}${view}${name}" empty_${view})
+    if(at_${view} EQUAL -1 AND empty_${view} EQUAL -1)
+      return()
+    endif()
+  endforeach()
+  foreach(result IN LISTS _QUARNIX_RESULTS)
+    if(result STREQUAL "VERSION")
+      continue()
+    endif()
+    set(view ${_QUARNIX_VIEW_${result}})
+    set(${result} "")
+    if(empty_${view} EQUAL -1)
+      list(FIND names ${view} index)
+      math(EXPR index "${index} + 1")
+      list(GET names ${index} next)
+      set(end ${at_${next}})
+      if(end EQUAL -1)
+        set(end ${empty_${next}})
+      endif()
+      string(LENGTH "${name}${view}" skip)
+      math(EXPR start "${at_${view}} + ${skip}")
+      math(EXPR length "${end} - ${start}")
+      string(SUBSTRING "${views}" ${start} ${length} ${result})
+      list(REMOVE_ITEM ${result} "")
+      if(stand_ins)
+        _quarnix_stand_out(${result})
+      endif()
+    endif()
+    set(${result} "${${result}}" PARENT_SCOPE)
+  endforeach()
+  set(${ok_var} TRUE PARENT_SCOPE)
+endfunction()
+
+# The views of a link mode's object (with the stand-ins) one by one, each
+# through _quarnix_array_strings. Sets every result but VERSION in the caller.
+function(_quarnix_split_views views_var)
+  string(REPLACE ",\n    \"" ";\"" views "${${views_var}}")
   foreach(view IN LISTS views)
     if(view MATCHES "^[{\n ]*\"([a-zA-Z_]+)\": ")
       set(view_${CMAKE_MATCH_1} "${view}")
@@ -488,33 +615,39 @@ function(_quarnix_cut_results ok_var files_var stamp_var document mode)
       set(${result} "${strings}" PARENT_SCOPE)
     endif()
   endforeach()
-  set(${ok_var} TRUE PARENT_SCOPE)
 endfunction()
 
 # The stamp of the package files (as _quarnix_files_stamp makes it) from the
 # digests the answer gives, without reading the files again; empty when the
-# answer gives none, or gives them in another layout.
-function(_quarnix_answer_stamp out_var document)
+# answer gives none, gives them in another layout, or escapes a byte of a
+# file's name (which the stamp holds as it is).
+function(_quarnix_answer_stamp out_var document_var)
   set(stamp "")
-  _quarnix_member_text(digests "${document}" "  " file_sha256)
-  if(digests MATCHES "^{\n")
-    string(REPLACE ": null" ": \"(missing)\"" digests "${digests}")
-    set(literal [=["(([^"\\]|\\.)*)"]=])
-    string(REGEX REPLACE "\n    ${literal}: \"([^\"]*)\",?" "\\1 \\3\n" text "${digests}")
-    string(REGEX REPLACE "^{(.*)\n  }$" "\\1" text "${text}")
+  _quarnix_member_text(digests ${document_var} "  " file_sha256)
+  string(FIND "${digests}" "\\" escape)
+  if(digests MATCHES "^{\n    \"" AND escape EQUAL -1)
+    # "FILE DIGEST" lines.
+    string(REPLACE "\": null" "\": \"(missing)\"" text "${digests}")
+    string(REPLACE "\",\n    \"" "\n" text "${text}")
+    string(REPLACE "\": \"" " " text "${text}")
+    string(REPLACE "{\n    \"" "" text "${text}")
+    string(REPLACE "\"\n  }" "\n" text "${text}")
     string(SHA256 stamp "${text}")
+  elseif(digests STREQUAL "{}")
+    string(SHA256 stamp "")
   endif()
   set(${out_var} "${stamp}" PARENT_SCOPE)
 endfunction()
 
 # Stores every result of the document in the cache as
 # _QUARNIX_<prefix>_<result>, and the package files it read in <files_var>.
-function(_quarnix_store_document prefix files_var stamp_var document static)
+function(_quarnix_store_document prefix files_var stamp_var document_var static)
+  set(document "${${document_var}}")
   set(mode shared)
   if(static)
     set(mode static)
   endif()
-  _quarnix_cut_results(cut files stamp "${document}" ${mode})
+  _quarnix_cut_results(cut files stamp document ${mode})
   if(cut)
     # Only a document with a byte that is not UTF-8 has its escape.
     string(FIND "${document}" "\\udc" escaped)
@@ -556,7 +689,13 @@ function(_quarnix_query prefix found_var errors_var files_var stamp_var options 
   _quarnix_document_path(path ${prefix})
   get_filename_component(directory "${path}" DIRECTORY)
   file(MAKE_DIRECTORY "${directory}")
-  _quarnix_run_into(run "${path}" --json ${options} ${modules})
+  set(mode shared)
+  if("--static" IN_LIST options)
+    set(mode static)
+  endif()
+  _quarnix_run_into(run "${path}" --json
+                    --json-members=query,errors,global_variables,files,file_sha256,${mode},packages:requested
+                    ${options} ${modules})
   file(READ "${path}" run_output)
   if(NOT run_output MATCHES "^{")
     file(REMOVE "${path}")
@@ -579,7 +718,7 @@ function(_quarnix_query prefix found_var errors_var files_var stamp_var options 
     if("--static" IN_LIST options)
       set(static TRUE)
     endif()
-    _quarnix_store_document(${prefix} files stamp "${run_output}" ${static})
+    _quarnix_store_document(${prefix} files stamp run_output ${static})
     set(${found_var} TRUE PARENT_SCOPE)
     set(${files_var} "${files}" PARENT_SCOPE)
     set(${stamp_var} "${stamp}" PARENT_SCOPE)

@@ -2,7 +2,9 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <utility>
@@ -198,11 +200,30 @@ void write_package(JsonWriter& json, const Package& package,
   json.end_object();
 }
 
-void write_packages(JsonWriter& json, const JsonAnswer& answer) {
+// The packages found for the requested modules, in the order requested,
+// once each.
+std::vector<const Package*> requested_packages(const JsonAnswer& answer) {
+  std::vector<const Package*> packages;
+  for (const JsonAnswer::Request& request : answer.query) {
+    if (request.package &&
+        std::find(packages.begin(), packages.end(), request.package) == packages.end()) {
+      packages.push_back(request.package);
+    }
+  }
+  return packages;
+}
+
+void write_packages(JsonWriter& json, const JsonAnswer& answer, bool requested_only) {
   std::map<std::string_view, std::vector<std::string>> shadowed = shadowed_by_stem();
   json.begin_array();
-  for (const Package* package : packages_closure(answer.loaded, true)) {
-    write_package(json, *package, shadowed);
+  if (requested_only) {
+    for (const Package* package : requested_packages(answer)) {
+      write_package(json, *package, shadowed);
+    }
+  } else {
+    for (const Package* package : packages_closure(answer.loaded, true)) {
+      write_package(json, *package, shadowed);
+    }
   }
   json.end_array();
 }
@@ -335,39 +356,77 @@ unsigned failed_scopes(const JsonAnswer& answer) {
   return failed;
 }
 
+std::optional<unsigned> parse_json_members(std::string_view list, std::string& bad) {
+  static constexpr std::pair<std::string_view, unsigned> names[] = {
+      {"quarnix", quarnix_member},
+      {"query", query_member},
+      {"found", found_member},
+      {"errors", errors_member},
+      {"global_variables", global_variables_member},
+      {"search_path", search_path_member},
+      {"files", files_member},
+      {"file_sha256", file_sha256_member},
+      {"shared", shared_member},
+      {"static", static_member},
+      {"packages", packages_member},
+      {"packages:requested", requested_packages_member},
+  };
+  unsigned members = 0;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = std::min(list.find(',', start), list.size());
+    std::string_view item = list.substr(start, end - start);
+    auto named = std::find_if(std::begin(names), std::end(names),
+                              [&](const auto& name) { return name.first == item; });
+    if (named == std::end(names)) {
+      bad = item;
+      return std::nullopt;
+    }
+    members |= named->second;
+    if (end == list.size()) return members;
+    start = end + 1;
+  }
+}
+
 // The flags are assembled many times over, from the closures the load's
-// trace has shown: the trace stays off.
-std::string json_document(const JsonAnswer& answer) {
+// trace has shown: the trace stays off. Only the selected members are built.
+std::string json_document(const JsonAnswer& answer, unsigned members) {
   ScopedTraceOff quiet;
   JsonWriter json;
+  // Starts the member when it is selected.
+  auto member = [&](unsigned bits, const char* name) {
+    if (!(members & bits)) return false;
+    json.key(name);
+    return true;
+  };
   json.begin_object();
-  json.key("quarnix");
-  json.string(QUARNIX_VERSION);
-  json.key("query");
-  write_query(json, answer);
-  json.key("found");
-  json.boolean(answer.found);
-  json.key("errors");
-  json.begin_array();
-  for (const JsonAnswer::Error& error : answer.errors) write_error(json, error);
-  json.end_array();
-  json.key("global_variables");
-  write_variables(json, &global_variables());
-  json.key("search_path");
-  write_files(json, search_dirs());
-  json.key("files");
-  write_files(json, answer.files);
-  json.key("file_sha256");
-  write_file_digests(json, answer.files);
+  if (member(quarnix_member, "quarnix")) json.string(QUARNIX_VERSION);
+  if (member(query_member, "query")) write_query(json, answer);
+  if (member(found_member, "found")) json.boolean(answer.found);
+  if (member(errors_member, "errors")) {
+    json.begin_array();
+    for (const JsonAnswer::Error& error : answer.errors) write_error(json, error);
+    json.end_array();
+  }
+  if (member(global_variables_member, "global_variables")) {
+    write_variables(json, &global_variables());
+  }
+  if (member(search_path_member, "search_path")) write_files(json, search_dirs());
+  if (member(files_member, "files")) write_files(json, answer.files);
+  if (member(file_sha256_member, "file_sha256")) write_file_digests(json, answer.files);
   FlagLists lists(answer.result);
-  json.key("shared");
-  write_link_mode(json, answer, lists, false, shared_cflags_scope, shared_libs_scope);
-  json.key("static");
-  write_link_mode(json, answer, lists, true, static_scope, static_scope);
+  if (member(shared_member, "shared")) {
+    write_link_mode(json, answer, lists, false, shared_cflags_scope, shared_libs_scope);
+  }
+  if (member(static_member, "static")) {
+    write_link_mode(json, answer, lists, true, static_scope, static_scope);
+  }
   // The largest member last, so that a reader that needs only the others
   // can stop before it.
-  json.key("packages");
-  write_packages(json, answer);
+  // The whole closure holds the requested packages.
+  if (member(packages_member | requested_packages_member, "packages")) {
+    write_packages(json, answer, !(members & packages_member));
+  }
   json.end_object();
   return json.finish();
 }
