@@ -50,6 +50,9 @@ include("${CMAKE_CURRENT_LIST_DIR}/QuarnixCrossBuild.cmake")
 
 set(_QUARNIX_RESULTS
     VERSION CFLAGS INCLUDE_DIRS CFLAGS_OTHER LDFLAGS LIBRARY_DIRS LIBRARIES LDFLAGS_OTHER)
+# The results that are flags.
+set(_QUARNIX_FLAG_RESULTS
+    CFLAGS INCLUDE_DIRS CFLAGS_OTHER LDFLAGS LIBRARY_DIRS LIBRARIES LDFLAGS_OTHER)
 
 # The search path's environment variables, kept in the cache.
 set(_QUARNIX_PRECIOUS QUARNIX_PATH QUARNIX_LIBDIR QUARNIX_SYSROOT_DIR)
@@ -288,8 +291,12 @@ endfunction()
 
 function(_quarnix_stand_out var)
   _quarnix_stand_ins()
-  # Most texts hold none.
-  if(NOT "${${var}}" MATCHES "[${_quarnix_semicolon}${_quarnix_open}${_quarnix_close}]")
+  # Most texts hold none. (A regular expression that starts with a class of
+  # bytes is tried at every byte: a search for each is cheaper.)
+  string(FIND "${${var}}" "${_quarnix_semicolon}" semicolon)
+  string(FIND "${${var}}" "${_quarnix_open}" open)
+  string(FIND "${${var}}" "${_quarnix_close}" close)
+  if(semicolon EQUAL -1 AND open EQUAL -1 AND close EQUAL -1)
     return()
   endif()
   string(REPLACE "${_quarnix_semicolon}" "\\;" text "${${var}}")
@@ -338,40 +345,26 @@ endfunction()
 
 # The strings of a JSON array's text in the tool's layout, as
 # _quarnix_array_strings gives them: the array holds the stand-ins, and its
-# elements stand one a line, indented by <indent>: each a string, or for a
-# <member> an object {"<member>": STRING, "package": KEY}. Without an escape
-# no string holds a '"', so that a few replacements of the fixed texts
-# around the strings cut them out, with no regular expression over the long
-# text. Nothing for null. An array with an escape, or in another layout, is
-# left to _quarnix_array_strings.
-function(_quarnix_layout_strings out_var array_var indent member)
-  set(array "${${array_var}}")
+# strings stand one a line, indented by <indent>. Without an escape no
+# string holds a '"', so that a few replacements of the fixed texts around
+# the strings cut them out, with no regular expression over the long text.
+# An array with an escape, or in another layout, is left to
+# _quarnix_array_strings. <array_var> names the variable that holds it.
+function(_quarnix_layout_strings out_var array_var indent)
   _quarnix_stand_ins()
   set(strings "")
-  string(FIND "${array}" "\\" escape)
+  string(FIND "${${array_var}}" "\\" escape)
   if(NOT escape EQUAL -1)
-    _quarnix_array_strings(strings "${array}" "${member}")
-  elseif(NOT array STREQUAL "${_quarnix_open}${_quarnix_close}" AND NOT array STREQUAL "null")
-    set(open "\"")
-    set(close "\"")
-    if(NOT member STREQUAL "")
-      set(open "{\"${member}\": \"")
-      set(close "\"}")
-    endif()
+    _quarnix_array_strings(strings "${${array_var}}" "")
+  elseif(NOT "${${array_var}}" STREQUAL "${_quarnix_open}${_quarnix_close}")
     string(SUBSTRING "${indent}" 2 -1 outer)
-    string(REPLACE "${_quarnix_open}\n${indent}${open}" "" strings "${array}")
-    string(REPLACE "${close}\n${outer}${_quarnix_close}" "" strings "${strings}")
-    string(REPLACE "${close},\n${indent}${open}" ";" strings "${strings}")
-    if(NOT member STREQUAL "")
-      # Each package's key is marked, then left out.
-      string(ASCII 4 key)
-      string(REPLACE "\", \"package\": \"" ";${key}" strings "${strings}")
-      list(FILTER strings EXCLUDE REGEX "^${key}")
-    endif()
+    string(REPLACE "${_quarnix_open}\n${indent}\"" "" strings "${${array_var}}")
+    string(REPLACE "\"\n${outer}${_quarnix_close}" "" strings "${strings}")
+    string(REPLACE "\",\n${indent}\"" ";" strings "${strings}")
     string(FIND "${strings}" "\"" quote)
     string(FIND "${strings}" "\n" line_end)
     if(NOT quote EQUAL -1 OR NOT line_end EQUAL -1)
-      _quarnix_array_strings(strings "${array}" "${member}")
+      _quarnix_array_strings(strings "${${array_var}}" "")
     endif()
     list(REMOVE_ITEM strings "")
   endif()
@@ -468,7 +461,7 @@ function(_quarnix_document_results prefix files_var document mode)
       string(JSON ${result} GET "${document}" query 0 version_found)
       _quarnix_raw_bytes(${result})
     else()
-      _quarnix_exact_strings(${result} "${document}" arg ${mode} ${_QUARNIX_VIEW_${result}})
+      _quarnix_exact_strings(${result} "${document}" "" ${mode} ${_QUARNIX_VIEW_${result}})
     endif()
     set(${result} "${${result}}" PARENT_SCOPE)
   endforeach()
@@ -506,7 +499,7 @@ function(_quarnix_cut_results ok_var files_var stamp_var document_var mode)
   endif()
   _quarnix_member_text(files front "  " files)
   _quarnix_stand_in(files)
-  _quarnix_layout_strings(files files "    " "")
+  _quarnix_layout_strings(files files "    ")
   _quarnix_stand_out(files)
   _quarnix_answer_stamp(stamp front)
 
@@ -521,41 +514,42 @@ function(_quarnix_cut_results ok_var files_var stamp_var document_var mode)
   set(${ok_var} TRUE PARENT_SCOPE)
 endfunction()
 
-# The views of a link mode's object (with the stand-ins), all at once: the
-# fixed texts around the strings become list separators, each view's name
-# a marked element, and each package's key is left out; the text between
-# two names is a view's list. Sets every result but VERSION in the caller,
-# and <ok_var> to FALSE (setting nothing else) for views that hold an escape
-# or stand in another layout. String commands only: a list command parses
-# the whole list.
+# The views of a link mode's object in the form of its texts alone, one
+# line each ("cflags": ["-I/a", "-DB"]), with the stand-ins, all at once:
+# the fixed texts around the strings become separators, the arguments' a
+# control byte, the views' a ';', so that the object is a list of views,
+# each its name and its arguments. Sets every result but VERSION in the
+# caller, and <ok_var> to FALSE (setting nothing else) for views that hold
+# an escape or stand in another layout. Few commands, none over the whole
+# text as a list.
 function(_quarnix_cut_views ok_var views_var)
   set(${ok_var} FALSE PARENT_SCOPE)
-  set(views "${${views_var}}")
-  string(FIND "${views}" "\\" escape)
+  string(FIND "${${views_var}}" "\\" escape)
   if(NOT escape EQUAL -1)
     return()
   endif()
   _quarnix_stand_ins()
-  string(ASCII 4 key)
-  string(ASCII 5 name)
-  string(REPLACE "\"},\n      {\"arg\": \"" ";" views "${views}")
-  string(REPLACE "\", \"package\": \"" "${key}" views "${views}")
-  string(REPLACE "${_quarnix_open}\n      {\"arg\": \"" ";" views "${views}")
-  string(REPLACE "\"}\n    ${_quarnix_close}" "" views "${views}")
-  string(REPLACE "${_quarnix_open}${_quarnix_close}" "" views "${views}")
+  string(ASCII 6 next)
+  set(open "\": ${_quarnix_open}")
+  set(close "${_quarnix_close},\n    \"")
+  set(last "${_quarnix_close}\n  }")
+  string(REPLACE "\", \"" "${next}" views "${${views_var}}")
+  string(REPLACE "${open}\"" "${next}" views "${views}")
+  string(REPLACE "\"${close}" "${next};" views "${views}")
+  string(REPLACE "${open}${close}" "${next};" views "${views}")
+  string(REPLACE "\"${last}" "${next}" views "${views}")
+  string(REPLACE "${open}${last}" "${next}" views "${views}")
   # A view that a failure spoils (null) holds nothing.
-  string(REPLACE "\": null" "" views "${views}")
-  string(REPLACE "{\n    \"" "${name}" views "${views}")
-  string(REPLACE ",\n    \"" ";${name}" views "${views}")
-  string(REPLACE "\": " "" views "${views}")
-  string(REPLACE "\n  }" "" views "${views}")
+  string(REPLACE "\": null,\n    \"" "${next};" views "${views}")
+  string(REPLACE "{\n    \"" "" views "${views}")
   # No '"' and no line end is left of the layout.
   string(FIND "${views}" "\"" quote)
   string(FIND "${views}" "\n" line_end)
   if(NOT quote EQUAL -1 OR NOT line_end EQUAL -1)
     return()
   endif()
-  string(REGEX REPLACE "${key}[^;${name}]*" "" views "${views}")
+  # A function call costs more than a search: the stand-ins are put back
+  # only when there are some.
   set(stand_ins FALSE)
   foreach(stand_in IN ITEMS "${_quarnix_semicolon}" "${_quarnix_open}" "${_quarnix_close}")
     string(FIND "${views}" "${stand_in}" at)
@@ -563,54 +557,41 @@ function(_quarnix_cut_views ok_var views_var)
       set(stand_ins TRUE)
     endif()
   endforeach()
-  set(names cflags cflags_I cflags_other libs libs_L libs_l libs_other dropped)
-  foreach(view IN LISTS names)
-    string(FIND "${views}" "${name}${view};" at_${view})
-    string(FIND "${views}" "${name}${view}${name}" empty_${view})
-    if(at_${view} EQUAL -1 AND empty_${view} EQUAL -1)
+  foreach(view IN LISTS views)
+    string(FIND "${view}" "${next}" end)
+    string(SUBSTRING "${view}" 0 ${end} view_name)
+    string(SUBSTRING "${view}" ${end} -1 view_${view_name})
+  endforeach()
+  foreach(result IN LISTS _QUARNIX_FLAG_RESULTS)
+    if(NOT DEFINED view_${_QUARNIX_VIEW_${result}})
       return()
     endif()
+    string(REPLACE "${next}" ";" ${result} "${view_${_QUARNIX_VIEW_${result}}}")
+    list(REMOVE_ITEM ${result} "")
+    if(stand_ins)
+      _quarnix_stand_out(${result})
+    endif()
   endforeach()
-  foreach(result IN LISTS _QUARNIX_RESULTS)
-    if(result STREQUAL "VERSION")
-      continue()
-    endif()
-    set(view ${_QUARNIX_VIEW_${result}})
-    set(${result} "")
-    if(empty_${view} EQUAL -1)
-      list(FIND names ${view} index)
-      math(EXPR index "${index} + 1")
-      list(GET names ${index} next)
-      set(end ${at_${next}})
-      if(end EQUAL -1)
-        set(end ${empty_${next}})
-      endif()
-      string(LENGTH "${name}${view}" skip)
-      math(EXPR start "${at_${view}} + ${skip}")
-      math(EXPR length "${end} - ${start}")
-      string(SUBSTRING "${views}" ${start} ${length} ${result})
-      list(REMOVE_ITEM ${result} "")
-      if(stand_ins)
-        _quarnix_stand_out(${result})
-      endif()
-    endif()
+  foreach(result IN LISTS _QUARNIX_FLAG_RESULTS)
     set(${result} "${${result}}" PARENT_SCOPE)
   endforeach()
   set(${ok_var} TRUE PARENT_SCOPE)
 endfunction()
 
-# The views of a link mode's object (with the stand-ins) one by one, each
-# through _quarnix_array_strings. Sets every result but VERSION in the caller.
+# The views of a link mode's object in the form of its texts alone (with the
+# stand-ins), one by one, each through _quarnix_array_strings. Sets every
+# result but VERSION in the caller.
 function(_quarnix_split_views views_var)
   string(REPLACE ",\n    \"" ";\"" views "${${views_var}}")
   foreach(view IN LISTS views)
     if(view MATCHES "^[{\n ]*\"([a-zA-Z_]+)\": ")
-      set(view_${CMAKE_MATCH_1} "${view}")
+      string(LENGTH "${CMAKE_MATCH_0}" skip)
+      string(SUBSTRING "${view}" ${skip} -1 view_${CMAKE_MATCH_1})
     endif()
   endforeach()
   foreach(result IN LISTS _QUARNIX_RESULTS)
     if(NOT result STREQUAL "VERSION")
-      _quarnix_array_strings(strings "${view_${_QUARNIX_VIEW_${result}}}" arg)
+      _quarnix_array_strings(strings "${view_${_QUARNIX_VIEW_${result}}}" "")
       _quarnix_stand_out(strings)
       set(${result} "${strings}" PARENT_SCOPE)
     endif()
@@ -694,7 +675,7 @@ function(_quarnix_query prefix found_var errors_var files_var stamp_var options 
     set(mode static)
   endif()
   _quarnix_run_into(run "${path}" --json
-                    --json-members=query,errors,global_variables,files,file_sha256,${mode},packages:requested
+                    --json-members=query,errors,global_variables,files,file_sha256,${mode}:args,packages:requested
                     ${options} ${modules})
   file(READ "${path}" run_output)
   if(NOT run_output MATCHES "^{")

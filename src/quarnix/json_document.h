@@ -47,7 +47,8 @@ unsigned failed_scopes(const JsonAnswer& answer);
 
 // The top-level members of the document, as bits, in the document's order;
 // requested_packages_member is the part of packages found for the requested
-// modules.
+// modules, shared_args_member and static_args_member the views of a link
+// mode with each argument's text alone.
 enum JsonMember : unsigned {
   quarnix_member = 1u << 0,
   query_member = 1u << 1,
@@ -62,11 +63,14 @@ enum JsonMember : unsigned {
   packages_member = 1u << 10,
   every_member = (1u << 11) - 1,
   requested_packages_member = 1u << 11,
+  shared_args_member = 1u << 12,
+  static_args_member = 1u << 13,
 };
 
 // The JsonMember bits a comma-separated list of member names asks for
-// (--json-members): a name may stand more than once, and
-// "packages:requested" stands for requested_packages_member. Sets bad to
+// (--json-members): a name may stand more than once; "packages:requested"
+// stands for requested_packages_member, "shared:args" and "static:args" for
+// shared_args_member and static_args_member. Sets bad to
 // the first item that names no member and gives nothing when there is one.
 std::optional<unsigned> parse_json_members(std::string_view list, std::string& bad);
 
