@@ -135,7 +135,8 @@ std::string member_text(const std::string& document, const std::string& key) {
 
 // --json-members: the members named, in the document's order, each as the
 // whole document has it; packages:requested keeps the packages found for
-// the requested modules, which the whole closure holds.
+// the requested modules, which the whole closure holds; shared:args and
+// static:args the texts of a link mode's arguments.
 TEST(JsonDocument, MembersSelected) {
   Collection packages;
   packages.add("one/a.qx", package("a", "1.0", "Requires: b\nCflags: -I/opt/a\nLibs: -la\n"));
@@ -183,6 +184,23 @@ TEST(JsonDocument, MembersSelected) {
                 "/opt/" + c.package_keys[1]);
     }
   }
+  // shared:args and static:args: each view (and dropped) holds the texts of
+  // the whole form's arguments; the whole form, when named too, wins.
+  for (const char* mode : {"shared", "static"}) {
+    RunResult texts_only =
+        packages.run({"--json", "--json-members=" + std::string(mode) + ":args", "a", "c"});
+    JsonValue document = parse_json(texts_only.out);
+    EXPECT_EQ(document.keys(), (Strings{mode}));
+    EXPECT_EQ(document[mode].keys(), whole_document[mode].keys());
+    for (const std::string& view : whole_document[mode].keys()) {
+      EXPECT_EQ(texts(document[mode][view]), arguments(whole_document[mode][view]))
+          << mode << " " << view;
+    }
+    EXPECT_EQ(arguments(whole_document[mode]["libs"]), (Strings{"-la", "-lb"}));
+    RunResult both = packages.run(
+        {"--json", "--json-members=" + std::string(mode) + ":args," + mode, "a", "c"});
+    EXPECT_EQ(member_text(both.out, mode), member_text(whole.out, mode));
+  }
   // Every member named, in any order: the whole document's bytes.
   RunResult named = packages.run(
       {"--json",
@@ -211,6 +229,8 @@ TEST(JsonDocument, MembersThatCannotBeSelected) {
        "--json-members: \"\" is not a member of the document\n"},
       {{"--json", "--json-members=shared:requested", "a"},
        "--json-members: \"shared:requested\" is not a member of the document\n"},
+      {{"--json", "--json-members=packages:args", "a"},
+       "--json-members: \"packages:args\" is not a member of the document\n"},
       {{"--json-members=query", "a"}, "--json-members needs --json\n"},
       {{"--json-members=query", "--libs", "a"}, "--json-members needs --json\n"},
   };
