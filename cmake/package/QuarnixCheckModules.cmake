@@ -37,7 +37,8 @@
 # QUARNIX_SYSROOT_DIR) is kept in the cache entries of the same names, as
 # autoconf keeps its precious variables: a later configure from a shell
 # without them gives the same answer, and a value in the environment wins
-# (and is kept). A tool without --json is asked one question per run.
+# (and is kept). The run asks only for the parts of the answer the module
+# reads (--json-members); a tool without them is asked one question per run.
 #
 #   quarnix_get_variable(<out-var> <module> <variable>)
 #
