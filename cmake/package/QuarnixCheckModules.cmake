@@ -477,22 +477,22 @@ endfunction()
 # end inside a string): the document is cut at the lines of its members, and
 # the views of <mode> are taken apart at theirs, with few commands over the
 # long texts. <ok_var> is FALSE for a document in another layout.
+# <document_var> names the variable that holds the document.
 function(_quarnix_cut_results ok_var files_var stamp_var document_var mode)
   set(${ok_var} FALSE PARENT_SCOPE)
-  set(document "${${document_var}}")
-  string(FIND "${document}" "\n  \"${mode}\": {\n" front_end)
-  string(FIND "${document}" ",\n  \"packages\": " views_end)
+  string(FIND "${${document_var}}" "\n  \"${mode}\": {\n" front_end)
+  string(FIND "${${document_var}}" ",\n  \"packages\": " views_end)
   if(front_end EQUAL -1 OR views_end LESS front_end)
     return()
   endif()
   # The front without the ',' that ends it, closed.
   math(EXPR length "${front_end} - 1")
-  string(SUBSTRING "${document}" 0 ${length} front)
+  string(SUBSTRING "${${document_var}}" 0 ${length} front)
   string(APPEND front "\n}")
   string(LENGTH "\n  \"${mode}\": " skip)
   math(EXPR views_start "${front_end} + ${skip}")
   math(EXPR length "${views_end} - ${views_start}")
-  string(SUBSTRING "${document}" ${views_start} ${length} views)
+  string(SUBSTRING "${${document_var}}" ${views_start} ${length} views)
 
   # The request, the files and their digests, from the short front.
   _quarnix_member_text(query front "  " query)
@@ -623,25 +623,25 @@ function(_quarnix_answer_stamp out_var document_var)
   set(${out_var} "${stamp}" PARENT_SCOPE)
 endfunction()
 
-# Stores every result of the document in the cache as
-# _QUARNIX_<prefix>_<result>, and the package files it read in <files_var>.
+# Stores every result of the document (in the variable <document_var>) in
+# the cache as _QUARNIX_<prefix>_<result>, and the package files it read in
+# <files_var>.
 function(_quarnix_store_document prefix files_var stamp_var document_var static)
-  set(document "${${document_var}}")
   set(mode shared)
   if(static)
     set(mode static)
   endif()
-  _quarnix_cut_results(cut files stamp document ${mode})
+  _quarnix_cut_results(cut files stamp ${document_var} ${mode})
   if(cut)
     # Only a document with a byte that is not UTF-8 has its escape.
-    string(FIND "${document}" "\\udc" escaped)
+    string(FIND "${${document_var}}" "\\udc" escaped)
     if(NOT escaped EQUAL -1)
       foreach(result IN LISTS _QUARNIX_RESULTS ITEMS files)
         _quarnix_raw_bytes(${result})
       endforeach()
     endif()
   else()
-    _quarnix_document_results(${prefix} files "${document}" ${mode})
+    _quarnix_document_results(${prefix} files "${${document_var}}" ${mode})
     set(stamp "")
   endif()
   foreach(result IN LISTS _QUARNIX_RESULTS)
