@@ -346,6 +346,19 @@ function(_quarnix_decode_strings out_var before)
   set(${out_var} "${strings}" PARENT_SCOPE)
 endfunction()
 
+# Sets <ok_var> to TRUE when the text in <text_var>, with the fixed texts of
+# the tool's layout replaced, holds no '"' and no line end: nothing of the
+# layout is left, the document was in it.
+function(_quarnix_layout_cut ok_var text_var)
+  string(FIND "${${text_var}}" "\"" quote)
+  string(FIND "${${text_var}}" "\n" line_end)
+  if(quote EQUAL -1 AND line_end EQUAL -1)
+    set(${ok_var} TRUE PARENT_SCOPE)
+  else()
+    set(${ok_var} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
 # The strings of a JSON array's text in the tool's layout, as
 # _quarnix_array_strings gives them: the array holds the stand-ins, and its
 # strings stand one a line, indented by <indent>. Without an escape no
@@ -364,9 +377,8 @@ function(_quarnix_layout_strings out_var array_var indent)
     string(REPLACE "${_quarnix_open}\n${indent}\"" "" strings "${${array_var}}")
     string(REPLACE "\"\n${outer}${_quarnix_close}" "" strings "${strings}")
     string(REPLACE "\",\n${indent}\"" ";" strings "${strings}")
-    string(FIND "${strings}" "\"" quote)
-    string(FIND "${strings}" "\n" line_end)
-    if(NOT quote EQUAL -1 OR NOT line_end EQUAL -1)
+    _quarnix_layout_cut(cut strings)
+    if(NOT cut)
       _quarnix_array_strings(strings "${${array_var}}" "")
     endif()
     list(REMOVE_ITEM strings "")
@@ -545,10 +557,8 @@ function(_quarnix_cut_views ok_var views_var)
   # A view that a failure spoils (null) holds nothing.
   string(REPLACE "\": null,\n    \"" "${next};" views "${views}")
   string(REPLACE "{\n    \"" "" views "${views}")
-  # No '"' and no line end is left of the layout.
-  string(FIND "${views}" "\"" quote)
-  string(FIND "${views}" "\n" line_end)
-  if(NOT quote EQUAL -1 OR NOT line_end EQUAL -1)
+  _quarnix_layout_cut(cut views)
+  if(NOT cut)
     return()
   endif()
   # A function call costs more than a search: the stand-ins are put back

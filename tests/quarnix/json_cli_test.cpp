@@ -214,34 +214,6 @@ TEST(JsonDocument, MembersSelected) {
   EXPECT_EQ(parse_json(missing.out)["errors"][0]["kind"].text, "not_found");
 }
 
-TEST(JsonDocument, MembersThatCannotBeSelected) {
-  Collection packages;
-  packages.add("one/a.qx", package("a", "1.0"));
-  struct Case {
-    Args args;
-    std::string err;
-  };
-  const std::vector<Case> cases = {
-      {{"--json", "--json-members=query,pakages", "a"},
-       "--json-members: \"pakages\" is not a member of the document\n"},
-      {{"--json", "--json-members=", "a"}, "--json-members: \"\" is not a member of the document\n"},
-      {{"--json", "--json-members=query,", "a"},
-       "--json-members: \"\" is not a member of the document\n"},
-      {{"--json", "--json-members=shared:requested", "a"},
-       "--json-members: \"shared:requested\" is not a member of the document\n"},
-      {{"--json", "--json-members=packages:args", "a"},
-       "--json-members: \"packages:args\" is not a member of the document\n"},
-      {{"--json-members=query", "a"}, "--json-members needs --json\n"},
-      {{"--json-members=query", "--libs", "a"}, "--json-members needs --json\n"},
-  };
-  for (const Case& c : cases) {
-    RunResult result = packages.run(c.args);
-    EXPECT_EQ(result.status, 1) << c.args[0];
-    EXPECT_EQ(result.out, "") << c.args[0];
-    EXPECT_EQ(result.err, c.err) << c.args[0];
-  }
-}
-
 TEST(JsonDocument, OutputOptionsAreRefused) {
   Collection packages;
   packages.add("one/a.qx", package("a", "1.0"));
@@ -266,6 +238,18 @@ TEST(JsonDocument, OutputOptionsAreRefused) {
       {{"--json", "--atleast-quarnix-version=0.1", "a"},
        "--json cannot be combined with --atleast-quarnix-version\n"},
       {{"--json"}, "Must specify package names on the command line\n"},
+      // What --json-members does not name, and the option without --json.
+      {{"--json", "--json-members=query,pakages", "a"},
+       "--json-members: \"pakages\" is not a member of the document\n"},
+      {{"--json", "--json-members=", "a"}, "--json-members: \"\" is not a member of the document\n"},
+      {{"--json", "--json-members=query,", "a"},
+       "--json-members: \"\" is not a member of the document\n"},
+      {{"--json", "--json-members=shared:requested", "a"},
+       "--json-members: \"shared:requested\" is not a member of the document\n"},
+      {{"--json", "--json-members=packages:args", "a"},
+       "--json-members: \"packages:args\" is not a member of the document\n"},
+      {{"--json-members=query", "a"}, "--json-members needs --json\n"},
+      {{"--json-members=query", "--libs", "a"}, "--json-members needs --json\n"},
   };
   for (const Case& c : cases) {
     RunResult result = packages.run(c.args);
