@@ -633,14 +633,10 @@ function(_quarnix_answer_stamp out_var document_var)
   set(${out_var} "${stamp}" PARENT_SCOPE)
 endfunction()
 
-# Stores every result of the document (in the variable <document_var>) in
-# the cache as _QUARNIX_<prefix>_<result>, and the package files it read in
-# <files_var>.
-function(_quarnix_store_document prefix files_var stamp_var document_var static)
-  set(mode shared)
-  if(static)
-    set(mode static)
-  endif()
+# Stores every result of the document (in the variable <document_var>) for
+# the link mode <mode> (shared or static) in the cache as
+# _QUARNIX_<prefix>_<result>, and the package files it read in <files_var>.
+function(_quarnix_store_document prefix files_var stamp_var document_var mode)
   _quarnix_cut_results(cut files stamp ${document_var} ${mode})
   if(cut)
     # Only a document with a byte that is not UTF-8 has its escape.
@@ -708,11 +704,7 @@ function(_quarnix_query prefix found_var errors_var files_var stamp_var options 
     _quarnix_document_errors(messages "${run_output}" ${scope})
     _quarnix_failure_message(errors "${run_status}" "${messages}" "${modules}")
   else()
-    set(static FALSE)
-    if("--static" IN_LIST options)
-      set(static TRUE)
-    endif()
-    _quarnix_store_document(${prefix} files stamp run_output ${static})
+    _quarnix_store_document(${prefix} files stamp run_output ${mode})
     set(${found_var} TRUE PARENT_SCOPE)
     set(${files_var} "${files}" PARENT_SCOPE)
     set(${stamp_var} "${stamp}" PARENT_SCOPE)
