@@ -601,7 +601,7 @@ def configure(manifest, search_path):
 
 
 def main():
-    if len(sys.argv) < 2:
+    if len(sys.argv) < 2 or sys.argv[1].startswith("-"):
         sys.exit(__doc__)
     huge = "--huge" in sys.argv[2:]
     manifest = Manifest(sys.argv[1])

@@ -37,7 +37,8 @@
 # QUARNIX_SYSROOT_DIR) is kept in the cache entries of the same names, as
 # autoconf keeps its precious variables: a later configure from a shell
 # without them gives the same answer, and a value in the environment wins
-# (and is kept). A tool without --json is asked one question per run.
+# (and is kept). The run asks only for the parts of the answer the module
+# reads (--json-members); a tool without them is asked one question per run.
 #
 #   quarnix_get_variable(<out-var> <module> <variable>)
 #
@@ -50,6 +51,9 @@ include("${CMAKE_CURRENT_LIST_DIR}/QuarnixCrossBuild.cmake")
 
 set(_QUARNIX_RESULTS
     VERSION CFLAGS INCLUDE_DIRS CFLAGS_OTHER LDFLAGS LIBRARY_DIRS LIBRARIES LDFLAGS_OTHER)
+# The results that are flags.
+set(_QUARNIX_FLAG_RESULTS
+    CFLAGS INCLUDE_DIRS CFLAGS_OTHER LDFLAGS LIBRARY_DIRS LIBRARIES LDFLAGS_OTHER)
 
 # The search path's environment variables, kept in the cache.
 set(_QUARNIX_PRECIOUS QUARNIX_PATH QUARNIX_LIBDIR QUARNIX_SYSROOT_DIR)
@@ -288,8 +292,12 @@ endfunction()
 
 function(_quarnix_stand_out var)
   _quarnix_stand_ins()
-  # Most texts hold none.
-  if(NOT "${${var}}" MATCHES "[${_quarnix_semicolon}${_quarnix_open}${_quarnix_close}]")
+  # Most texts hold none. (A regular expression that starts with a class of
+  # bytes is tried at every byte: a search for each is cheaper.)
+  string(FIND "${${var}}" "${_quarnix_semicolon}" semicolon)
+  string(FIND "${${var}}" "${_quarnix_open}" open)
+  string(FIND "${${var}}" "${_quarnix_close}" close)
+  if(semicolon EQUAL -1 AND open EQUAL -1 AND close EQUAL -1)
     return()
   endif()
   string(REPLACE "${_quarnix_semicolon}" "\\;" text "${${var}}")
@@ -325,7 +333,9 @@ function(_quarnix_decode_strings out_var before)
   _quarnix_stand_ins()
   set(strings "")
   foreach(text IN LISTS ARGN)
-    string(REGEX REPLACE "^${before}" "" text "${text}")
+    if(NOT before STREQUAL "")
+      string(REGEX REPLACE "^${before}" "" text "${text}")
+    endif()
     string(REPLACE "${_quarnix_semicolon}" ";" text "${text}")
     string(REPLACE "${_quarnix_open}" "[" text "${text}")
     string(REPLACE "${_quarnix_close}" "]" text "${text}")
@@ -336,12 +346,43 @@ function(_quarnix_decode_strings out_var before)
   set(${out_var} "${strings}" PARENT_SCOPE)
 endfunction()
 
-# The strings of a JSON array's text, as _quarnix_array_strings gives them
-# but with the stand-ins put back.
-function(_quarnix_json_strings out_var array member)
-  _quarnix_stand_in(array)
-  _quarnix_array_strings(strings "${array}" "${member}")
-  _quarnix_stand_out(strings)
+# Sets <ok_var> to TRUE when the text in <text_var>, with the fixed texts of
+# the tool's layout replaced, holds no '"' and no line end: nothing of the
+# layout is left, the document was in it.
+function(_quarnix_layout_cut ok_var text_var)
+  string(FIND "${${text_var}}" "\"" quote)
+  string(FIND "${${text_var}}" "\n" line_end)
+  if(quote EQUAL -1 AND line_end EQUAL -1)
+    set(${ok_var} TRUE PARENT_SCOPE)
+  else()
+    set(${ok_var} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The strings of a JSON array's text in the tool's layout, as
+# _quarnix_array_strings gives them: the array holds the stand-ins, and its
+# strings stand one a line, indented by <indent>. Without an escape no
+# string holds a '"', so that a few replacements of the fixed texts around
+# the strings cut them out, with no regular expression over the long text.
+# An array with an escape, or in another layout, is left to
+# _quarnix_array_strings. <array_var> names the variable that holds it.
+function(_quarnix_layout_strings out_var array_var indent)
+  _quarnix_stand_ins()
+  set(strings "")
+  string(FIND "${${array_var}}" "\\" escape)
+  if(NOT escape EQUAL -1)
+    _quarnix_array_strings(strings "${${array_var}}" "")
+  elseif(NOT "${${array_var}}" STREQUAL "${_quarnix_open}${_quarnix_close}")
+    string(SUBSTRING "${indent}" 2 -1 outer)
+    string(REPLACE "${_quarnix_open}\n${indent}\"" "" strings "${${array_var}}")
+    string(REPLACE "\"\n${outer}${_quarnix_close}" "" strings "${strings}")
+    string(REPLACE "\",\n${indent}\"" ";" strings "${strings}")
+    _quarnix_layout_cut(cut strings)
+    if(NOT cut)
+      _quarnix_array_strings(strings "${${array_var}}" "")
+    endif()
+    list(REMOVE_ITEM strings "")
+  endif()
   set(${out_var} "${strings}" PARENT_SCOPE)
 endfunction()
 
@@ -379,8 +420,9 @@ endfunction()
 # The strings of the array at <path> in the document, or the <member> of each
 # of its objects, read one at a time from the document's own text: CMake
 # writes a text it has read again with U+FFFD for the escape of a byte that
-# is not UTF-8, which reading the document itself keeps. As a list in the
-# form of _quarnix_json_strings.
+# is not UTF-8, which reading the document itself keeps. As a list whose
+# elements hold each ';' with a backslash before it, as _quarnix_stand_out
+# leaves them.
 function(_quarnix_exact_strings out_var document member)
   set(strings "")
   string(JSON type TYPE "${document}" ${ARGN})
@@ -404,15 +446,17 @@ endfunction()
 # The text of the member <name> of an object in a document of the tool,
 # cut from its lines: the tool writes each member of an object on a line of
 # its own, indented by <indent>, and no string holds a line end. Empty when
-# the member is not there.
-function(_quarnix_member_text out_var text indent name)
+# the member is not there. <text_var> names the variable that holds the
+# object's text: a long text costs a function call a copy for each of the
+# variables that hold its arguments.
+function(_quarnix_member_text out_var text_var indent name)
   set(value "")
   set(start_text "\n${indent}\"${name}\": ")
-  string(FIND "${text}" "${start_text}" start)
+  string(FIND "${${text_var}}" "${start_text}" start)
   if(NOT start EQUAL -1)
     string(LENGTH "${start_text}" skip)
     math(EXPR start "${start} + ${skip}")
-    string(SUBSTRING "${text}" ${start} -1 value)
+    string(SUBSTRING "${${text_var}}" ${start} -1 value)
     # It ends before the next member, or before the end of its object.
     string(FIND "${value}" ",\n${indent}\"" end)
     if(end EQUAL -1)
@@ -432,7 +476,7 @@ function(_quarnix_document_results prefix files_var document mode)
       string(JSON ${result} GET "${document}" query 0 version_found)
       _quarnix_raw_bytes(${result})
     else()
-      _quarnix_exact_strings(${result} "${document}" arg ${mode} ${_QUARNIX_VIEW_${result}})
+      _quarnix_exact_strings(${result} "${document}" "" ${mode} ${_QUARNIX_VIEW_${result}})
     endif()
     set(${result} "${${result}}" PARENT_SCOPE)
   endforeach()
@@ -445,86 +489,165 @@ endfunction()
 # end inside a string): the document is cut at the lines of its members, and
 # the views of <mode> are taken apart at theirs, with few commands over the
 # long texts. <ok_var> is FALSE for a document in another layout.
-function(_quarnix_cut_results ok_var files_var stamp_var document mode)
+# <document_var> names the variable that holds the document.
+function(_quarnix_cut_results ok_var files_var stamp_var document_var mode)
   set(${ok_var} FALSE PARENT_SCOPE)
-  set(next static)
-  if(mode STREQUAL "static")
-    set(next packages)
-  endif()
-  string(FIND "${document}" "\n  \"shared\": {\n" front_end)
-  string(FIND "${document}" "\n  \"${mode}\": {\n" views_start)
-  string(FIND "${document}" ",\n  \"${next}\": " views_end)
-  if(front_end EQUAL -1 OR views_start EQUAL -1 OR views_end LESS views_start)
+  string(FIND "${${document_var}}" "\n  \"${mode}\": {\n" front_end)
+  string(FIND "${${document_var}}" ",\n  \"packages\": " views_end)
+  if(front_end EQUAL -1 OR views_end LESS front_end)
     return()
   endif()
-  string(SUBSTRING "${document}" 0 ${front_end} front)
+  # The front without the ',' that ends it, closed.
+  math(EXPR length "${front_end} - 1")
+  string(SUBSTRING "${${document_var}}" 0 ${length} front)
+  string(APPEND front "\n}")
   string(LENGTH "\n  \"${mode}\": " skip)
-  math(EXPR views_start "${views_start} + ${skip}")
+  math(EXPR views_start "${front_end} + ${skip}")
   math(EXPR length "${views_end} - ${views_start}")
-  string(SUBSTRING "${document}" ${views_start} ${length} views)
+  string(SUBSTRING "${${document_var}}" ${views_start} ${length} views)
 
   # The request, the files and their digests, from the short front.
-  string(REGEX REPLACE ",$" "\n}" front "${front}")
-  string(JSON VERSION GET "${front}" query 0 version_found)
-  set(VERSION "${VERSION}" PARENT_SCOPE)
-  _quarnix_member_text(files "${front}" "  " files)
-  _quarnix_json_strings(files "${files}" "")
-  set(${files_var} "${files}" PARENT_SCOPE)
-  _quarnix_answer_stamp(stamp "${front}")
-  set(${stamp_var} "${stamp}" PARENT_SCOPE)
+  _quarnix_member_text(query front "  " query)
+  string(JSON VERSION ERROR_VARIABLE unreadable GET "${query}" 0 version_found)
+  if(unreadable)
+    return()
+  endif()
+  _quarnix_member_text(files front "  " files)
+  _quarnix_stand_in(files)
+  _quarnix_layout_strings(files files "    ")
+  _quarnix_stand_out(files)
+  _quarnix_answer_stamp(stamp front)
 
-  # The views, one element of a list each, "NAME": VALUE.
   _quarnix_stand_in(views)
-  string(REPLACE ",\n    \"" ";\"" views "${views}")
-  foreach(view IN LISTS views)
-    if(view MATCHES "^[{\n ]*\"([a-zA-Z_]+)\": ")
-      set(view_${CMAKE_MATCH_1} "${view}")
-    endif()
-  endforeach()
-  foreach(result IN LISTS _QUARNIX_RESULTS)
-    if(NOT result STREQUAL "VERSION")
-      _quarnix_array_strings(strings "${view_${_QUARNIX_VIEW_${result}}}" arg)
-      _quarnix_stand_out(strings)
-      set(${result} "${strings}" PARENT_SCOPE)
-    endif()
+  _quarnix_cut_views(cut views)
+  if(NOT cut)
+    _quarnix_split_views(views)
+  endif()
+  foreach(result IN LISTS _QUARNIX_RESULTS ITEMS files stamp)
+    set(${result} "${${result}}" PARENT_SCOPE)
   endforeach()
   set(${ok_var} TRUE PARENT_SCOPE)
 endfunction()
 
+# The views of a link mode's object in the form of its texts alone, one
+# line each ("cflags": ["-I/a", "-DB"]), with the stand-ins, all at once:
+# the fixed texts around the strings become separators, the arguments' a
+# control byte, the views' a ';', so that the object is a list of views,
+# each its name and its arguments. Sets every result but VERSION in the
+# caller, and <ok_var> to FALSE (setting nothing else) for views that hold
+# an escape or stand in another layout. Few commands, none over the whole
+# text as a list.
+function(_quarnix_cut_views ok_var views_var)
+  set(${ok_var} FALSE PARENT_SCOPE)
+  string(FIND "${${views_var}}" "\\" escape)
+  if(NOT escape EQUAL -1)
+    return()
+  endif()
+  _quarnix_stand_ins()
+  string(ASCII 6 next)
+  set(open "\": ${_quarnix_open}")
+  set(close "${_quarnix_close},\n    \"")
+  set(last "${_quarnix_close}\n  }")
+  string(REPLACE "\", \"" "${next}" views "${${views_var}}")
+  string(REPLACE "${open}\"" "${next}" views "${views}")
+  string(REPLACE "\"${close}" "${next};" views "${views}")
+  string(REPLACE "${open}${close}" "${next};" views "${views}")
+  string(REPLACE "\"${last}" "${next}" views "${views}")
+  string(REPLACE "${open}${last}" "${next}" views "${views}")
+  # A view that a failure spoils (null) holds nothing.
+  string(REPLACE "\": null,\n    \"" "${next};" views "${views}")
+  string(REPLACE "{\n    \"" "" views "${views}")
+  _quarnix_layout_cut(cut views)
+  if(NOT cut)
+    return()
+  endif()
+  # A function call costs more than a search: the stand-ins are put back
+  # only when there are some.
+  set(stand_ins FALSE)
+  foreach(stand_in IN ITEMS "${_quarnix_semicolon}" "${_quarnix_open}" "${_quarnix_close}")
+    string(FIND "${views}" "${stand_in}" at)
+    if(NOT at EQUAL -1)
+      set(stand_ins TRUE)
+    endif()
+  endforeach()
+  foreach(view IN LISTS views)
+    string(FIND "${view}" "${next}" end)
+    string(SUBSTRING "${view}" 0 ${end} view_name)
+    string(SUBSTRING "${view}" ${end} -1 view_${view_name})
+  endforeach()
+  foreach(result IN LISTS _QUARNIX_FLAG_RESULTS)
+    if(NOT DEFINED view_${_QUARNIX_VIEW_${result}})
+      return()
+    endif()
+    string(REPLACE "${next}" ";" ${result} "${view_${_QUARNIX_VIEW_${result}}}")
+    list(REMOVE_ITEM ${result} "")
+    if(stand_ins)
+      _quarnix_stand_out(${result})
+    endif()
+  endforeach()
+  foreach(result IN LISTS _QUARNIX_FLAG_RESULTS)
+    set(${result} "${${result}}" PARENT_SCOPE)
+  endforeach()
+  set(${ok_var} TRUE PARENT_SCOPE)
+endfunction()
+
+# The views of a link mode's object in the form of its texts alone (with the
+# stand-ins), one by one, each through _quarnix_array_strings. Sets every
+# result but VERSION in the caller.
+function(_quarnix_split_views views_var)
+  string(REPLACE ",\n    \"" ";\"" views "${${views_var}}")
+  foreach(view IN LISTS views)
+    if(view MATCHES "^[{\n ]*\"([a-zA-Z_]+)\": ")
+      string(LENGTH "${CMAKE_MATCH_0}" skip)
+      string(SUBSTRING "${view}" ${skip} -1 view_${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  foreach(result IN LISTS _QUARNIX_RESULTS)
+    if(NOT result STREQUAL "VERSION")
+      _quarnix_array_strings(strings "${view_${_QUARNIX_VIEW_${result}}}" "")
+      _quarnix_stand_out(strings)
+      set(${result} "${strings}" PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+
 # The stamp of the package files (as _quarnix_files_stamp makes it) from the
 # digests the answer gives, without reading the files again; empty when the
-# answer gives none, or gives them in another layout.
-function(_quarnix_answer_stamp out_var document)
+# answer gives none, gives them in another layout, or escapes a byte of a
+# file's name (which the stamp holds as it is).
+function(_quarnix_answer_stamp out_var document_var)
   set(stamp "")
-  _quarnix_member_text(digests "${document}" "  " file_sha256)
-  if(digests MATCHES "^{\n")
-    string(REPLACE ": null" ": \"(missing)\"" digests "${digests}")
-    set(literal [=["(([^"\\]|\\.)*)"]=])
-    string(REGEX REPLACE "\n    ${literal}: \"([^\"]*)\",?" "\\1 \\3\n" text "${digests}")
-    string(REGEX REPLACE "^{(.*)\n  }$" "\\1" text "${text}")
+  _quarnix_member_text(digests ${document_var} "  " file_sha256)
+  string(FIND "${digests}" "\\" escape)
+  if(digests MATCHES "^{\n    \"" AND escape EQUAL -1)
+    # "FILE DIGEST" lines.
+    string(REPLACE "\": null" "\": \"(missing)\"" text "${digests}")
+    string(REPLACE "\",\n    \"" "\n" text "${text}")
+    string(REPLACE "\": \"" " " text "${text}")
+    string(REPLACE "{\n    \"" "" text "${text}")
+    string(REPLACE "\"\n  }" "\n" text "${text}")
     string(SHA256 stamp "${text}")
+  elseif(digests STREQUAL "{}")
+    string(SHA256 stamp "")
   endif()
   set(${out_var} "${stamp}" PARENT_SCOPE)
 endfunction()
 
-# Stores every result of the document in the cache as
+# Stores every result of the document (in the variable <document_var>) for
+# the link mode <mode> (shared or static) in the cache as
 # _QUARNIX_<prefix>_<result>, and the package files it read in <files_var>.
-function(_quarnix_store_document prefix files_var stamp_var document static)
-  set(mode shared)
-  if(static)
-    set(mode static)
-  endif()
-  _quarnix_cut_results(cut files stamp "${document}" ${mode})
+function(_quarnix_store_document prefix files_var stamp_var document_var mode)
+  _quarnix_cut_results(cut files stamp ${document_var} ${mode})
   if(cut)
     # Only a document with a byte that is not UTF-8 has its escape.
-    string(FIND "${document}" "\\udc" escaped)
+    string(FIND "${${document_var}}" "\\udc" escaped)
     if(NOT escaped EQUAL -1)
       foreach(result IN LISTS _QUARNIX_RESULTS ITEMS files)
         _quarnix_raw_bytes(${result})
       endforeach()
     endif()
   else()
-    _quarnix_document_results(${prefix} files "${document}" ${mode})
+    _quarnix_document_results(${prefix} files "${${document_var}}" ${mode})
     set(stamp "")
   endif()
   foreach(result IN LISTS _QUARNIX_RESULTS)
@@ -556,7 +679,13 @@ function(_quarnix_query prefix found_var errors_var files_var stamp_var options 
   _quarnix_document_path(path ${prefix})
   get_filename_component(directory "${path}" DIRECTORY)
   file(MAKE_DIRECTORY "${directory}")
-  _quarnix_run_into(run "${path}" --json ${options} ${modules})
+  set(mode shared)
+  if("--static" IN_LIST options)
+    set(mode static)
+  endif()
+  _quarnix_run_into(run "${path}" --json
+                    --json-members=query,errors,global_variables,files,file_sha256,${mode}:args,packages:requested
+                    ${options} ${modules})
   file(READ "${path}" run_output)
   if(NOT run_output MATCHES "^{")
     file(REMOVE "${path}")
@@ -575,11 +704,7 @@ function(_quarnix_query prefix found_var errors_var files_var stamp_var options 
     _quarnix_document_errors(messages "${run_output}" ${scope})
     _quarnix_failure_message(errors "${run_status}" "${messages}" "${modules}")
   else()
-    set(static FALSE)
-    if("--static" IN_LIST options)
-      set(static TRUE)
-    endif()
-    _quarnix_store_document(${prefix} files stamp "${run_output}" ${static})
+    _quarnix_store_document(${prefix} files stamp run_output ${mode})
     set(${found_var} TRUE PARENT_SCOPE)
     set(${files_var} "${files}" PARENT_SCOPE)
     set(${stamp_var} "${stamp}" PARENT_SCOPE)

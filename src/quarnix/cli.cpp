@@ -5,6 +5,8 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "active_target.h"
@@ -12,6 +14,7 @@
 #include "build_config.h"
 #include "diagnostics.h"
 #include "environment.h"
+#include "json_document.h"
 #include "output.h"
 #include "package.h"
 #include "platform.h"
@@ -283,6 +286,9 @@ const GOptionEntry hidden_options_table[] = {
      "answer for the target TRIPLET", "TRIPLET"},
     {"json", 0, G_OPTION_FLAG_HIDDEN | G_OPTION_FLAG_NO_ARG, G_OPTION_ARG_CALLBACK,
      reinterpret_cast<gpointer>(&json_opt_cb), "print every result in one JSON document", nullptr},
+    {"json-members", 0, G_OPTION_FLAG_HIDDEN, G_OPTION_ARG_CALLBACK,
+     reinterpret_cast<gpointer>(&json_members_cb),
+     "print only these members of the JSON document", "LIST"},
     {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
 };
 
@@ -302,6 +308,19 @@ gboolean output_opt_cb(const gchar* option_name, const gchar* value, gpointer,
 gboolean json_opt_cb(const gchar*, const gchar*, gpointer, GError** error) noexcept {
   if (cli.output_opt_set) return refuse_with_json(cli.first_output_option.c_str(), error);
   cli.want_json = 1;
+  return TRUE;
+}
+
+// Each --json-members adds its members to those of the ones before it.
+gboolean json_members_cb(const gchar*, const gchar* value, gpointer, GError** error) noexcept {
+  std::string bad;
+  std::optional<unsigned> members = parse_json_members(value, bad);
+  if (!members) {
+    g_set_error(error, G_OPTION_ERROR, G_OPTION_ERROR_BAD_VALUE,
+                "--json-members: \"%s\" is not a member of the document", bad.c_str());
+    return FALSE;
+  }
+  cli.json_members |= *members;
   return TRUE;
 }
 
@@ -348,6 +367,10 @@ StartUp start_up(int argc, char** argv) {
   std::optional<std::string> package_args = parse_command_line(argc, argv);
   if (!package_args) return {EXIT_FAILURE, {}};
   spew_active_target();
+  if (cli.json_members && !cli.want_json) {
+    fprintf(stderr, "--json-members needs --json\n");
+    return {EXIT_FAILURE, {}};
+  }
   if (cli.want_json && cli.required_quarnix_version) {
     fprintf(stderr, "--json cannot be combined with --atleast-quarnix-version\n");
     return {EXIT_FAILURE, {}};

@@ -36,6 +36,7 @@ struct CommandLineSwitches {
   int want_requires_private = 0;
   std::optional<std::string> required_quarnix_version;
   int want_json = 0;                // --json: everything in one document
+  unsigned json_members = 0;        // JsonMember bits of --json-members; 0: every one
   std::string first_output_option;  // the first output option accepted, as given
 };
 
@@ -45,7 +46,7 @@ extern CommandLineSwitches cli;
 extern const GOptionEntry options_table[];
 
 // The options --help does not show, additions to the classic command line:
-// --target=TRIPLET and --json. Followed by GLib's all-zero terminator.
+// --target=TRIPLET, --json and --json-members=LIST. Followed by GLib's all-zero terminator.
 extern const GOptionEntry hidden_options_table[];
 
 // Everything a run of quarnix changes, back to its start value: the core's
@@ -61,6 +62,10 @@ gboolean define_variable_cb(const gchar* option_name, const gchar* value, gpoint
 // --json, which no output option may join.
 gboolean json_opt_cb(const gchar* option_name, const gchar* value, gpointer data,
                      GError** error) noexcept;
+
+// --json-members=LIST, the members of the --json document to print.
+gboolean json_members_cb(const gchar* option_name, const gchar* value, gpointer data,
+                         GError** error) noexcept;
 
 // What start_up leaves for the query run.
 struct StartUp {

@@ -2,7 +2,9 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <utility>
@@ -198,11 +200,30 @@ void write_package(JsonWriter& json, const Package& package,
   json.end_object();
 }
 
-void write_packages(JsonWriter& json, const JsonAnswer& answer) {
+// The packages found for the requested modules, in the order requested,
+// once each.
+std::vector<const Package*> requested_packages(const JsonAnswer& answer) {
+  std::vector<const Package*> packages;
+  for (const JsonAnswer::Request& request : answer.query) {
+    if (request.package &&
+        std::find(packages.begin(), packages.end(), request.package) == packages.end()) {
+      packages.push_back(request.package);
+    }
+  }
+  return packages;
+}
+
+void write_packages(JsonWriter& json, const JsonAnswer& answer, bool requested_only) {
   std::map<std::string_view, std::vector<std::string>> shadowed = shadowed_by_stem();
   json.begin_array();
-  for (const Package* package : packages_closure(answer.loaded, true)) {
-    write_package(json, *package, shadowed);
+  if (requested_only) {
+    for (const Package* package : requested_packages(answer)) {
+      write_package(json, *package, shadowed);
+    }
+  } else {
+    for (const Package* package : packages_closure(answer.loaded, true)) {
+      write_package(json, *package, shadowed);
+    }
   }
   json.end_array();
 }
@@ -217,11 +238,28 @@ void write_argument(JsonWriter& json, const std::string& argument, const Package
   json.end_object();
 }
 
-void write_flag_list(JsonWriter& json, const std::vector<PlacedFlag>& flags) {
-  json.begin_array();
+// How a link mode's arguments are written: {"arg", "package"} objects, a
+// line each, or their texts alone, on one line.
+enum class ArgumentForm { objects, texts };
+
+void begin_arguments(JsonWriter& json, ArgumentForm form) {
+  json.begin_array(form == ArgumentForm::texts ? Layout::one_line : Layout::lines);
+}
+
+void write_argument(JsonWriter& json, const std::string& argument, const Package& package,
+                    ArgumentForm form) {
+  if (form == ArgumentForm::texts) {
+    json.string(argument);
+  } else {
+    write_argument(json, argument, package);
+  }
+}
+
+void write_flag_list(JsonWriter& json, const std::vector<PlacedFlag>& flags, ArgumentForm form) {
+  begin_arguments(json, form);
   for (const PlacedFlag& placed : flags) {
     for (const std::string& argument : flag_arguments(*placed.flag)) {
-      write_argument(json, argument, *placed.package);
+      write_argument(json, argument, *placed.package, form);
     }
   }
   json.end_array();
@@ -257,26 +295,27 @@ class FlagLists {
 
 template <std::size_t N>
 void write_views(JsonWriter& json, const View (&views)[N], FlagLists& lists, bool private_libs,
-                 bool spoiled) {
+                 bool spoiled, ArgumentForm form) {
   for (const View& view : views) {
     json.key(view.name);
     if (spoiled) {
       json.null();
     } else {
-      write_flag_list(json, lists.get(view.mask, private_libs));
+      write_flag_list(json, lists.get(view.mask, private_libs), form);
     }
   }
 }
 
 // The -I flags verification dropped from the packages of the compiler
 // flags' closure, then the -L flags from those of the linker flags' closure.
-void write_dropped(JsonWriter& json, const JsonAnswer& answer, bool private_libs) {
-  json.begin_array();
+void write_dropped(JsonWriter& json, const JsonAnswer& answer, bool private_libs,
+                   ArgumentForm form) {
+  begin_arguments(json, form);
   auto write_kind = [&](const std::vector<Package*>& closure, FlagKind kind) {
     for (const Package* package : closure) {
       for (const Flag& flag : package->dropped_flags) {
         if (flag.kind != kind || (flag.from_libs_private && !private_libs)) continue;
-        write_argument(json, unescape_shell_words(flag.text).front(), *package);
+        write_argument(json, unescape_shell_words(flag.text).front(), *package, form);
       }
     }
   };
@@ -288,13 +327,14 @@ void write_dropped(JsonWriter& json, const JsonAnswer& answer, bool private_libs
 // The seven classic views of one link mode; null where a failure spoils the
 // answer of the classic option.
 void write_link_mode(JsonWriter& json, const JsonAnswer& answer, FlagLists& lists,
-                     bool private_libs, unsigned cflags_scope, unsigned libs_scope) {
+                     bool private_libs, unsigned cflags_scope, unsigned libs_scope,
+                     ArgumentForm form) {
   unsigned failed = failed_scopes(answer);
   json.begin_object();
-  write_views(json, cflags_views, lists, private_libs, failed & cflags_scope);
-  write_views(json, libs_views, lists, private_libs, failed & libs_scope);
+  write_views(json, cflags_views, lists, private_libs, failed & cflags_scope, form);
+  write_views(json, libs_views, lists, private_libs, failed & libs_scope, form);
   json.key("dropped");
-  write_dropped(json, answer, private_libs);
+  write_dropped(json, answer, private_libs, form);
   json.end_object();
 }
 
@@ -335,39 +375,83 @@ unsigned failed_scopes(const JsonAnswer& answer) {
   return failed;
 }
 
+std::optional<unsigned> parse_json_members(std::string_view list, std::string& bad) {
+  static constexpr std::pair<std::string_view, unsigned> names[] = {
+      {"quarnix", quarnix_member},
+      {"query", query_member},
+      {"found", found_member},
+      {"errors", errors_member},
+      {"global_variables", global_variables_member},
+      {"search_path", search_path_member},
+      {"files", files_member},
+      {"file_sha256", file_sha256_member},
+      {"shared", shared_member},
+      {"static", static_member},
+      {"packages", packages_member},
+      {"packages:requested", requested_packages_member},
+      {"shared:args", shared_args_member},
+      {"static:args", static_args_member},
+  };
+  unsigned members = 0;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = std::min(list.find(',', start), list.size());
+    std::string_view item = list.substr(start, end - start);
+    auto named = std::find_if(std::begin(names), std::end(names),
+                              [&](const auto& name) { return name.first == item; });
+    if (named == std::end(names)) {
+      bad = item;
+      return std::nullopt;
+    }
+    members |= named->second;
+    if (end == list.size()) return members;
+    start = end + 1;
+  }
+}
+
 // The flags are assembled many times over, from the closures the load's
-// trace has shown: the trace stays off.
-std::string json_document(const JsonAnswer& answer) {
+// trace has shown: the trace stays off. Only the selected members are built.
+std::string json_document(const JsonAnswer& answer, unsigned members) {
   ScopedTraceOff quiet;
   JsonWriter json;
+  // Starts the member when it is selected.
+  auto member = [&](unsigned bits, const char* name) {
+    if (!(members & bits)) return false;
+    json.key(name);
+    return true;
+  };
   json.begin_object();
-  json.key("quarnix");
-  json.string(QUARNIX_VERSION);
-  json.key("query");
-  write_query(json, answer);
-  json.key("found");
-  json.boolean(answer.found);
-  json.key("errors");
-  json.begin_array();
-  for (const JsonAnswer::Error& error : answer.errors) write_error(json, error);
-  json.end_array();
-  json.key("global_variables");
-  write_variables(json, &global_variables());
-  json.key("search_path");
-  write_files(json, search_dirs());
-  json.key("files");
-  write_files(json, answer.files);
-  json.key("file_sha256");
-  write_file_digests(json, answer.files);
+  if (member(quarnix_member, "quarnix")) json.string(QUARNIX_VERSION);
+  if (member(query_member, "query")) write_query(json, answer);
+  if (member(found_member, "found")) json.boolean(answer.found);
+  if (member(errors_member, "errors")) {
+    json.begin_array();
+    for (const JsonAnswer::Error& error : answer.errors) write_error(json, error);
+    json.end_array();
+  }
+  if (member(global_variables_member, "global_variables")) {
+    write_variables(json, &global_variables());
+  }
+  if (member(search_path_member, "search_path")) write_files(json, search_dirs());
+  if (member(files_member, "files")) write_files(json, answer.files);
+  if (member(file_sha256_member, "file_sha256")) write_file_digests(json, answer.files);
+  // A member's whole form holds its part.
+  auto form = [&](unsigned whole) {
+    return members & whole ? ArgumentForm::objects : ArgumentForm::texts;
+  };
   FlagLists lists(answer.result);
-  json.key("shared");
-  write_link_mode(json, answer, lists, false, shared_cflags_scope, shared_libs_scope);
-  json.key("static");
-  write_link_mode(json, answer, lists, true, static_scope, static_scope);
+  if (member(shared_member | shared_args_member, "shared")) {
+    write_link_mode(json, answer, lists, false, shared_cflags_scope, shared_libs_scope,
+                    form(shared_member));
+  }
+  if (member(static_member | static_args_member, "static")) {
+    write_link_mode(json, answer, lists, true, static_scope, static_scope, form(static_member));
+  }
   // The largest member last, so that a reader that needs only the others
   // can stop before it.
-  json.key("packages");
-  write_packages(json, answer);
+  if (member(packages_member | requested_packages_member, "packages")) {
+    write_packages(json, answer, !(members & packages_member));
+  }
   json.end_object();
   return json.finish();
 }

@@ -4,7 +4,9 @@
 // schema is docs/JSON.md.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "load_failure.h"
@@ -43,5 +45,35 @@ struct JsonAnswer {
 // The LinkScope bits that some error spoils.
 unsigned failed_scopes(const JsonAnswer& answer);
 
-// The document, with its final line end.
-std::string json_document(const JsonAnswer& answer);
+// The top-level members of the document, as bits, in the document's order;
+// requested_packages_member is the part of packages found for the requested
+// modules, shared_args_member and static_args_member the views of a link
+// mode with each argument's text alone.
+enum JsonMember : unsigned {
+  quarnix_member = 1u << 0,
+  query_member = 1u << 1,
+  found_member = 1u << 2,
+  errors_member = 1u << 3,
+  global_variables_member = 1u << 4,
+  search_path_member = 1u << 5,
+  files_member = 1u << 6,
+  file_sha256_member = 1u << 7,
+  shared_member = 1u << 8,
+  static_member = 1u << 9,
+  packages_member = 1u << 10,
+  every_member = (1u << 11) - 1,
+  requested_packages_member = 1u << 11,
+  shared_args_member = 1u << 12,
+  static_args_member = 1u << 13,
+};
+
+// The JsonMember bits a comma-separated list of member names asks for
+// (--json-members): a name may stand more than once; "packages:requested"
+// stands for requested_packages_member, "shared:args" and "static:args" for
+// shared_args_member and static_args_member. Sets bad to
+// the first item that names no member and gives nothing when there is one.
+std::optional<unsigned> parse_json_members(std::string_view list, std::string& bad);
+
+// The document, with its final line end: the members selected (JsonMember
+// bits), in their order.
+std::string json_document(const JsonAnswer& answer, unsigned members = every_member);

@@ -166,6 +166,6 @@ int run_json_query(const std::string& package_args) {
   settle_scopes(answer);
   unsigned scope = cli.want_static_lib_list ? static_scope : shared_cflags_scope;
   answer.found = !(failed_scopes(answer) & scope);
-  output_write(json_document(answer));
+  output_write(json_document(answer, cli.json_members ? cli.json_members : every_member));
   return answer.found && logged ? EXIT_SUCCESS : EXIT_FAILURE;
 }

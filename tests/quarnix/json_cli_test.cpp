@@ -121,6 +121,99 @@ TEST(JsonDocument, MembersInOrder) {
   g_free(digest);
 }
 
+// The text of a top-level member of a document, from its line to the line
+// of the next (without the ',' between them).
+std::string member_text(const std::string& document, const std::string& key) {
+  std::size_t start = document.find("\n  \"" + key + "\": ");
+  if (start == std::string::npos) return "";
+  std::size_t end = document.find("\n  \"", start + 1);
+  if (end == std::string::npos) end = document.rfind("\n}");
+  std::string text = document.substr(start, end - start);
+  if (!text.empty() && text.back() == ',') text.pop_back();
+  return text;
+}
+
+// --json-members: the members named, in the document's order, each as the
+// whole document has it; packages:requested keeps the packages found for
+// the requested modules, which the whole closure holds; shared:args and
+// static:args the texts of a link mode's arguments.
+TEST(JsonDocument, MembersSelected) {
+  Collection packages;
+  packages.add("one/a.qx", package("a", "1.0", "Requires: b\nCflags: -I/opt/a\nLibs: -la\n"));
+  packages.add("two/b.qx", package("b", "2.0", "Libs: -lb\n"));
+  packages.add("one/c.qx", package("c", "3.0", "Requires: b\n"));
+  RunResult whole = packages.run({"--json", "a", "c"});
+  Strings closure;
+  JsonValue whole_document = parse_json(whole.out);
+  for (const JsonValue& item : whole_document["packages"].items) {
+    closure.push_back(item["key"].text);
+  }
+  EXPECT_EQ(closure.size(), 3u);
+  struct Case {
+    Args members;
+    Strings keys;
+    Strings package_keys;  // of "packages", when selected
+  };
+  const std::vector<Case> cases = {
+      {{"--json-members=shared"}, {"shared"}, {}},
+      {{"--json-members=packages,query,found"}, {"query", "found", "packages"}, closure},
+      {{"--json-members=files,file_sha256,files"}, {"files", "file_sha256"}, {}},
+      {{"--json-members=query,packages:requested"}, {"query", "packages"}, {"a", "c"}},
+      {{"--json-members=packages:requested", "--json-members=static,packages"},
+       {"static", "packages"},
+       closure},
+  };
+  for (const Case& c : cases) {
+    Args args = {"--json"};
+    args.insert(args.end(), c.members.begin(), c.members.end());
+    args.insert(args.end(), {"a", "c"});
+    RunResult result = packages.run(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    JsonValue document = parse_json(result.out);
+    EXPECT_EQ(document.keys(), c.keys) << c.members[0];
+    for (const std::string& key : c.keys) {
+      if (key != "packages") {
+        EXPECT_EQ(member_text(result.out, key), member_text(whole.out, key)) << key;
+      }
+    }
+    if (document.has("packages")) {
+      Strings keys;
+      for (const JsonValue& item : document["packages"].items) keys.push_back(item["key"].text);
+      EXPECT_EQ(keys, c.package_keys) << c.members[0];
+      EXPECT_EQ(document["packages"][1]["variables"]["prefix"].text,
+                "/opt/" + c.package_keys[1]);
+    }
+  }
+  // shared:args and static:args: each view (and dropped) holds the texts of
+  // the whole form's arguments; the whole form, when named too, wins.
+  for (const char* mode : {"shared", "static"}) {
+    RunResult texts_only =
+        packages.run({"--json", "--json-members=" + std::string(mode) + ":args", "a", "c"});
+    JsonValue document = parse_json(texts_only.out);
+    EXPECT_EQ(document.keys(), (Strings{mode}));
+    EXPECT_EQ(document[mode].keys(), whole_document[mode].keys());
+    for (const std::string& view : whole_document[mode].keys()) {
+      EXPECT_EQ(texts(document[mode][view]), arguments(whole_document[mode][view]))
+          << mode << " " << view;
+    }
+    EXPECT_EQ(arguments(whole_document[mode]["libs"]), (Strings{"-la", "-lb"}));
+    RunResult both = packages.run(
+        {"--json", "--json-members=" + std::string(mode) + ":args," + mode, "a", "c"});
+    EXPECT_EQ(member_text(both.out, mode), member_text(whole.out, mode));
+  }
+  // Every member named, in any order: the whole document's bytes.
+  RunResult named = packages.run(
+      {"--json",
+       "--json-members=packages,static,shared,file_sha256,files,search_path,global_variables,"
+       "errors,found,query,quarnix",
+       "a", "c"});
+  EXPECT_EQ(named.out, whole.out);
+  // A failed query keeps its status and its errors.
+  RunResult missing = packages.run({"--json", "--json-members=errors", "a", "zzz"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(parse_json(missing.out)["errors"][0]["kind"].text, "not_found");
+}
+
 TEST(JsonDocument, OutputOptionsAreRefused) {
   Collection packages;
   packages.add("one/a.qx", package("a", "1.0"));
@@ -145,6 +238,18 @@ TEST(JsonDocument, OutputOptionsAreRefused) {
       {{"--json", "--atleast-quarnix-version=0.1", "a"},
        "--json cannot be combined with --atleast-quarnix-version\n"},
       {{"--json"}, "Must specify package names on the command line\n"},
+      // What --json-members does not name, and the option without --json.
+      {{"--json", "--json-members=query,pakages", "a"},
+       "--json-members: \"pakages\" is not a member of the document\n"},
+      {{"--json", "--json-members=", "a"}, "--json-members: \"\" is not a member of the document\n"},
+      {{"--json", "--json-members=query,", "a"},
+       "--json-members: \"\" is not a member of the document\n"},
+      {{"--json", "--json-members=shared:requested", "a"},
+       "--json-members: \"shared:requested\" is not a member of the document\n"},
+      {{"--json", "--json-members=packages:args", "a"},
+       "--json-members: \"packages:args\" is not a member of the document\n"},
+      {{"--json-members=query", "a"}, "--json-members needs --json\n"},
+      {{"--json-members=query", "--libs", "a"}, "--json-members needs --json\n"},
   };
   for (const Case& c : cases) {
     RunResult result = packages.run(c.args);
