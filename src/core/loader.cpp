@@ -187,7 +187,7 @@ Step read_package(Chain& chain, Load& load, const std::string& path, bool is_fil
   note_package_file_read(path);
   std::string open_failure;
   // In the arena from the start: the failures a load observer keeps name it.
-  Package* parsed = new_arena_package();
+  ArenaPackage parsed = new_arena_package();
   if (!read_package_file(*parsed, path, switches.loading, &open_failure)) {
     debug_spew("Failed to parse '%s'\n", path.c_str());
     chain.missing = {true, std::move(open_failure)};
@@ -199,7 +199,7 @@ Step read_package(Chain& chain, Load& load, const std::string& path, bool is_fil
   debug_spew("Path position of '%s' is %d\n", parsed->key.c_str(), parsed->path_position);
   debug_spew("Adding '%s' to list of known packages\n", parsed->key.c_str());
   reserve_requirement_lists(*parsed, load.private_packages);
-  load.package = cache_arena_package(parsed);
+  load.package = cache_arena_package(std::move(parsed));
   chain.files.opened(load);
   load.stage = Load::Stage::public_requirements;
   load.next = 0;

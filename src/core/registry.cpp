@@ -21,16 +21,10 @@ namespace {
 
 bool package_init_done = false;
 
-// Takes apart a package that lives in the run's arena; the arena keeps its
-// memory.
-struct PackageDestroyer {
-  void operator()(Package* package) const { package->~Package(); }
-};
-
 struct Registry {
   // Every package ever loaded, kept alive to the end of the process; a
   // package replaced in the cache may still be referenced by others.
-  std::vector<std::unique_ptr<Package, PackageDestroyer>> loaded;
+  std::vector<ArenaPackage> loaded;
   PackageCache packages;
   PackageIndex locations;
 };
@@ -218,18 +212,19 @@ Package* cache_package(std::unique_ptr<Package> package) {
       if (entry.owner == package.get()) entry.owner = cached;
     }
   }
-  return cache_arena_package(cached);
+  return cache_arena_package(ArenaPackage(cached));
 }
 
-Package* new_arena_package() {
-  return new (run_arena().allocate(sizeof(Package), alignof(Package))) Package();
+ArenaPackage new_arena_package() {
+  return ArenaPackage(new (run_arena().allocate(sizeof(Package), alignof(Package))) Package());
 }
 
-Package* cache_arena_package(Package* package) {
-  loaded.emplace_back(package);
-  packages.assign(package);
-  note_name(package->key);
-  return package;
+Package* cache_arena_package(ArenaPackage package) {
+  Package* cached = package.get();
+  loaded.push_back(std::move(package));
+  packages.assign(cached);
+  note_name(cached->key);
+  return cached;
 }
 
 const PackageIndex& package_locations() { return locations; }

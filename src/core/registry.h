@@ -51,10 +51,18 @@ Package* find_loaded_package(std::string_view key);
 // in the run's arena with what package held; package itself goes.
 Package* cache_package(std::unique_ptr<Package> package);
 
+// Takes apart a package that lives in the run's arena (what it holds
+// outside the arena goes); the arena keeps its memory.
+struct PackageDestroyer {
+  void operator()(Package* package) const { package->~Package(); }
+};
+using ArenaPackage = std::unique_ptr<Package, PackageDestroyer>;
+
 // A package record with nothing set, in the run's arena, for a load to read
-// into and then cache in place (cache_arena_package).
-Package* new_arena_package();
-Package* cache_arena_package(Package* package);
+// into and then cache in place (cache_arena_package); taken apart if the
+// read ends before that (a fatal condition a harness throws).
+ArenaPackage new_arena_package();
+Package* cache_arena_package(ArenaPackage package);
 
 // The index: stem -> path of the package file; for_each walks it in the
 // iteration order of a GLib hash table fed the same insertions.
