@@ -19,8 +19,12 @@ class SectionClosures {
   SectionClosures(const std::vector<Package*>& packages, bool every_path)
       : packages_(packages), every_path_(every_path) {}
 
-  std::vector<Package*> get(bool include_private) {
-    if (every_path_ || want_debug_spew) return packages_closure_literal(packages_, include_private);
+  // The closure, valid until the next call.
+  const std::vector<Package*>& get(bool include_private) {
+    if (every_path_ || want_debug_spew) {
+      walked_ = packages_closure_literal(packages_, include_private);
+      return walked_;
+    }
     std::optional<std::vector<Package*>>& shared = shared_[include_private];
     if (!shared) shared = packages_closure(packages_, include_private);
     return *shared;
@@ -30,16 +34,31 @@ class SectionClosures {
   const std::vector<Package*>& packages_;
   bool every_path_;
   std::optional<std::vector<Package*>> shared_[2];
+  std::vector<Package*> walked_;
 };
 
-// The packages of a section, sorted by path position for an -I or -L one.
-std::vector<Package*> section_packages(std::vector<Package*> list, bool in_path_order) {
-  if (in_path_order) {
-    spew_package_list("original", list);
-    packages_sort_by_path_position(list);
-    spew_package_list("  sorted", list);
+// Calls section(packages) with the closure, for an -I or -L section sorted
+// by path position; a closure in order already is not copied.
+template <typename Section>
+void with_section_packages(const std::vector<Package*>& closure, bool in_path_order,
+                           Section&& section) {
+  if (!in_path_order) {
+    section(closure);
+    return;
   }
-  return list;
+  spew_package_list("original", closure);
+  auto by_position = [](const Package* a, const Package* b) {
+    return a->path_position < b->path_position;
+  };
+  if (std::is_sorted(closure.begin(), closure.end(), by_position)) {
+    spew_package_list("  sorted", closure);
+    section(closure);
+    return;
+  }
+  std::vector<Package*> sorted = closure;
+  packages_sort_by_path_position(sorted);
+  spew_package_list("  sorted", sorted);
+  section(sorted);
 }
 
 bool same_flag(const Flag& a, const Flag& b) { return a.kind == b.kind && a.text == b.text.view(); }
@@ -102,8 +121,10 @@ void for_each_section(const std::vector<Package*>& packages, std::uint8_t mask, 
   SectionClosures closures(packages, every_path);
   auto add = [&](const char* debug_format, std::uint8_t section_mask, bool in_path_order,
                  bool include_private) {
-    section(debug_format, section_packages(closures.get(include_private), in_path_order),
-            section_mask);
+    with_section_packages(closures.get(include_private), in_path_order,
+                          [&](const std::vector<Package*>& list) {
+                            section(debug_format, list, section_mask);
+                          });
   };
   if (mask & CFLAGS_OTHER) add("adding CFLAGS_OTHER string \"%s\"\n", CFLAGS_OTHER, false, true);
   if (mask & CFLAGS_I) add("adding CFLAGS_I string \"%s\"\n", CFLAGS_I, true, true);
