@@ -22,10 +22,10 @@ namespace {
 
 // The words of a text split the way flag fields are split; none when the
 // splitter fails.
-std::optional<std::vector<std::string>> shell_words(const std::string& text) {
+std::optional<std::vector<std::string>> shell_words(const char* text) {
   gint argc = 0;
   gchar** argv = nullptr;
-  if (!g_shell_parse_argv(text.c_str(), &argc, &argv, nullptr)) return std::nullopt;
+  if (!g_shell_parse_argv(text, &argc, &argv, nullptr)) return std::nullopt;
   std::vector<std::string> words(argv, argv + argc);
   g_strfreev(argv);
   return words;
@@ -33,12 +33,12 @@ std::optional<std::vector<std::string>> shell_words(const std::string& text) {
 
 void check_round_trip(const std::string& text) {
   if (text.empty()) return;
-  std::optional<std::vector<std::string>> words = shell_words(strdup_escape_shell(text));
+  std::optional<std::vector<std::string>> words = shell_words(strdup_escape_shell(text).c_str());
   fuzz::require(words && words->size() == 1 && words->front() == text,
                 "an escaped text splits back into the text");
 }
 
-FlagKind expected_kind(const std::string& text, bool libs) {
+FlagKind expected_kind(std::string_view text, bool libs) {
   if (!libs) return text.starts_with("-I") ? CFLAGS_I : CFLAGS_OTHER;
   if (text.starts_with("-l") && !text.starts_with("-lib:")) return LIBS_l;
   return text.starts_with("-L") ? LIBS_L : LIBS_OTHER;
@@ -46,7 +46,7 @@ FlagKind expected_kind(const std::string& text, bool libs) {
 
 void check_flag(const Flag& flag, bool libs) {
   fuzz::require(flag.kind == expected_kind(flag.text, libs), "a flag has the kind of its text");
-  std::optional<std::vector<std::string>> words = shell_words(flag.text);
+  std::optional<std::vector<std::string>> words = shell_words(flag.text.c_str());
   fuzz::require(words.has_value(), "a flag can be split again");
   const char* pair_head = libs ? "-framework" : "-idirafter";
   bool pair = flag.text.starts_with(std::string(pair_head) + " ");
@@ -87,5 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const Flag& flag : package.libs) check_flag(flag, true);
   for (const Flag& flag : package.cflags) check_flag(flag, false);
+  fuzz::release_run_memory();
   return 0;
 }

@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "arena.h"
 #include "diagnostics.h"
+#include "parse_buffers.h"
 
 extern char** environ;
 
@@ -37,6 +39,11 @@ void clear_tool_environment() {
 }
 
 }  // namespace
+
+void release_run_memory() {
+  reset_parse_buffers();
+  reset_run_arena();
+}
 
 void init_quiet_process() {
   // GLib reads this when it first hands out small blocks; with it, every

@@ -17,6 +17,11 @@ namespace fuzz {
 // LLVMFuzzerInitialize.
 void init_quiet_process();
 
+// Frees what reading one input left in the run's arena (the texts and lists
+// of the packages it read, the reader's buffers that point there), so that
+// a long campaign does not grow; nothing read may be used after it.
+void release_run_memory();
+
 // A directory of the target's own, created once under the temporary
 // directory and emptied before every input.
 class ScratchDir {

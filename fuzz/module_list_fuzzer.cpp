@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "ascii.h"
 #include "diagnostics.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-bool has_separator(const std::string& text) {
+bool has_separator(std::string_view text) {
   for (char c : text) {
     if (c == ',' || is_space(c)) return true;
   }
@@ -36,7 +37,7 @@ void check_entries(const std::vector<Requirement>& entries, std::size_t piece_co
   fuzz::require(entries.size() == piece_count, "one entry a piece");
   for (const Requirement& entry : entries) {
     fuzz::require(!entry.name.empty(), "an entry has a name");
-    fuzz::require(entry.name.find_first_of(" \t\n\v\f\r") == std::string::npos,
+    fuzz::require(entry.name.view().find_first_of(" \t\n\v\f\r") == std::string_view::npos,
                   "a name holds no whitespace");
     fuzz::require(entry.owner == owner, "an entry belongs to the list's owner");
     fuzz::require((entry.comparison == CMP_ANY) == !entry.version,
@@ -70,5 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(std::string(error.what()).find("'" + path + "'") != std::string::npos,
                   "the message names the file");
   }
+  fuzz::release_run_memory();
   return 0;
 }

@@ -71,5 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const FatalError& error) {
     fuzz::require_clear_message(error.what());
   }
+  fuzz::release_run_memory();
   return 0;
 }

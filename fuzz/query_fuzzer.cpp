@@ -243,7 +243,7 @@ class LoadBound {
             path, {(switches & 1) != 0, (switches & 2) != 0, (switches & 4) != 0});
         if (!package) continue;
         for (const auto* list : {&package->requires_specs, &package->requires_private_specs}) {
-          for (const Requirement& required : *list) entry->second.push_back(required.name);
+          for (const Requirement& required : *list) entry->second.push_back(required.name.str());
         }
       } catch (const FatalError&) {
         // Loading ends at the same line; nothing after it is required.
@@ -265,7 +265,7 @@ std::vector<std::string> requested_names(const std::string& package_args) {
   try {
     for (const Requirement& entry :
          parse_module_list(nullptr, package_args, "(command line arguments)")) {
-      names.push_back(entry.name);
+      names.push_back(entry.name.str());
     }
   } catch (const FatalError&) {
     // The query ends at the same place, before anything is loaded.

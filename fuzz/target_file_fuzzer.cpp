@@ -46,22 +46,23 @@ void check_name(std::string_view name) {
 }
 
 // Whether changed is original with root inserted at one place.
-bool is_one_insertion(const std::string& original, const std::string& changed,
-                      const std::string& root) {
+bool is_one_insertion(std::string_view original, std::string_view changed, std::string_view root) {
   if (changed.size() != original.size() + root.size()) return false;
-  for (std::size_t at = changed.find(root); at != std::string::npos;
+  for (std::size_t at = changed.find(root); at != std::string_view::npos;
        at = changed.find(root, at + 1)) {
-    if (changed.substr(0, at) + changed.substr(at + root.size()) == original) return true;
+    std::string without(changed.substr(0, at));
+    without.append(changed.substr(at + root.size()));
+    if (without == original) return true;
   }
   return false;
 }
 
 void check_paths(std::string sysroot, const std::vector<std::string>& texts) {
-  std::vector<Flag> flags;
+  ArenaList<Flag> flags;
   for (const std::string& text : texts) flags.push_back({CFLAGS_OTHER, text});
-  std::vector<Flag> once = flags;
+  ArenaList<Flag> once = flags;
   put_sysroot_in_paths(once, sysroot);
-  std::vector<Flag> twice = once;
+  ArenaList<Flag> twice = once;
   put_sysroot_in_paths(twice, sysroot);
   while (!sysroot.empty() && sysroot.back() == '/') sysroot.pop_back();
   std::string root = strdup_escape_shell(sysroot);
@@ -89,5 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& text : texts) check_name(text);
   check_name(sysroot);
   check_paths(sysroot, texts);
+  fuzz::release_run_memory();
   return 0;
 }

@@ -1,12 +1,15 @@
 // Finding the first of a few given bytes in a run of text, several bytes
 // at a time: sixteen with SSE2 where it is there, else eight in a word on a
 // little-endian machine (where memory order is the order of a word's bytes
-// from the low one up), then one at a time.
+// from the low one up), then one at a time. And the end of a run of the
+// bytes of a keyword or variable name, sixteen at a time with SSE2.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
+
+#include "ascii.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -52,5 +55,32 @@ const char* find_byte(const char* at, const char* end) {
   }
 #endif
   while (at != end && ((*at != Bytes) && ...)) ++at;
+  return at;
+}
+
+// Whether c is a byte of a keyword or a variable name: an ASCII letter or
+// digit, '_' or '.'.
+constexpr bool is_name_byte(char c) { return is_letter(c) || is_digit(c) || c == '_' || c == '.'; }
+
+// The first byte from at on that is not a name byte, or end.
+inline const char* skip_name_bytes(const char* at, const char* end) {
+#if defined(__SSE2__)
+  for (; end - at >= 16; at += 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    // Bytes from 0x80 up are negative and in no range below. A letter of
+    // either case, with the 0x20 bit set, is one of 'a' to 'z'.
+    __m128i lower = _mm_or_si128(block, _mm_set1_epi8(0x20));
+    __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                   _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
+    __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8('0' - 1)),
+                                  _mm_cmplt_epi8(block, _mm_set1_epi8('9' + 1)));
+    __m128i other = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('_')),
+                                 _mm_cmpeq_epi8(block, _mm_set1_epi8('.')));
+    unsigned names = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), other)));
+    if (names != 0xFFFF) return at + std::countr_zero(~names);
+  }
+#endif
+  while (at != end && is_name_byte(*at)) ++at;
   return at;
 }

@@ -29,7 +29,7 @@
 
 namespace {
 
-const std::vector<Package*>& requirements_of(const Package& package, bool include_private) {
+const ArenaList<Package*>& requirements_of(const Package& package, bool include_private) {
   return include_private ? package.requires_private : package.requires_;
 }
 
@@ -43,14 +43,14 @@ struct Frame {
 // The next requirement of the frame's package, from the last to the first;
 // null when all are taken.
 Package* next_requirement_from_back(Frame& frame, bool include_private) {
-  const std::vector<Package*>& requirements = requirements_of(*frame.package, include_private);
+  const ArenaList<Package*>& requirements = requirements_of(*frame.package, include_private);
   if (frame.taken == requirements.size()) return nullptr;
   return requirements[requirements.size() - 1 - frame.taken++];
 }
 
 // The next requirement of the frame's package, from the first to the last.
 Package* next_requirement_from_front(Frame& frame, bool include_private) {
-  const std::vector<Package*>& requirements = requirements_of(*frame.package, include_private);
+  const ArenaList<Package*>& requirements = requirements_of(*frame.package, include_private);
   if (frame.taken == requirements.size()) return nullptr;
   return requirements[frame.taken++];
 }
@@ -313,7 +313,7 @@ std::vector<Package*> package_list_strip_duplicates(const std::vector<Package*>&
 void spew_package_list(const char* name, const std::vector<Package*>& list) {
   if (!want_debug_spew) return;
   std::string line = std::string(" ") + name + ":";
-  for (const Package* package : list) line += " " + package->key;
+  for (const Package* package : list) line.append(" ").append(package->key.view());
   debug_spew("%s\n", line.c_str());
 }
 

@@ -2,8 +2,10 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "byte_search.h"
@@ -67,46 +69,91 @@ bool parse_shell_words(const std::string& value, std::vector<std::string>& words
 
 // Splits a field's substituted value as the shell would and hands the words
 // to add; field names the field in the message when the value cannot be split.
+// Returns whether a word gives a flag (is not blank).
 template <typename Add>
-void split_arguments(const Package& package, std::string_view raw, const std::string& path,
+bool split_arguments(const Package& package, std::string_view raw, const std::string& path,
                      const char* field, Add add) {
   // The flags copy what they keep.
-  std::string& value = parse_buffers.value;
   std::vector<std::string_view>& words = parse_buffers.words;
-  trim_and_sub_into(package, raw, path, value);
-  if (value.empty()) return;
+  std::string_view value = trim_and_sub_view(package, raw, path, parse_buffers.value);
+  if (value.empty()) return false;
   plain_words(value, words);
   std::vector<std::string> shell_words;
   if (words.empty()) {
-    if (!parse_shell_words(value, shell_words)) {
+    if (!parse_shell_words(std::string(value), shell_words)) {
       fatal(FatalKind::bad_flag_field, FatalChannel::verbose_error,
             "Couldn't parse %s field into an argument vector: %s\n", field,
             shell_words.empty() ? "unknown" : shell_words.front().c_str());
     }
     words.assign(shell_words.begin(), shell_words.end());
   }
-  add(words);
+  // What the run prints needs no flags: the field is checked, and dropped.
+  if (!parse_buffers.drop_flags) add(words);
+  return std::any_of(words.begin(), words.end(),
+                     [](std::string_view word) { return !trim_view(word).empty(); });
 }
 
-std::string prepare(std::string_view argument) { return strdup_escape_shell(trim_view(argument)); }
+// The bytes strdup_escape_shell adds to text.
+std::size_t escape_extra(std::string_view text) {
+  std::size_t extra = 0;
+  for (char c : text) extra += c == '\n' ? 2 : needs_escape[static_cast<unsigned char>(c)];
+  return extra;
+}
+
+// Writes text escaped to out, which has room for it and extra more bytes.
+void write_escaped(std::string_view text, std::size_t extra, char* out) {
+  if (extra == 0) {
+    std::memcpy(out, text.data(), text.size());
+    return;
+  }
+  for (char c : text) {
+    if (c == '\n') {
+      // Behind a backslash a line feed would join two lines in the shell and
+      // vanish; between single quotes it stays a line feed.
+      *out++ = '\'';
+      *out++ = '\n';
+      *out++ = '\'';
+      continue;
+    }
+    if (needs_escape[static_cast<unsigned char>(c)]) *out++ = '\\';
+    *out++ = c;
+  }
+}
+
+// The trimmed argument escaped, written once into the run's arena.
+Text prepare(std::string_view argument) {
+  std::string_view text = trim_view(argument);
+  std::size_t extra = escape_extra(text);
+  return Text::written(text.size() + extra,
+                       [&](char* out) { write_escaped(text, extra, out); });
+}
+
+// "FLAG ARGUMENT", one flag of two words.
+Text joined(const Text& flag, const Text& argument) {
+  return Text::written(flag.size() + 1 + argument.size(), [&](char* out) {
+    std::memcpy(out, flag.data(), flag.size());
+    out[flag.size()] = ' ';
+    std::memcpy(out + flag.size() + 1, argument.data(), argument.size());
+  });
+}
 
 // The flags of a Libs (or, from_private, Libs.private) value.
 void add_libs_flags(Package& package, const std::vector<std::string_view>& arguments,
                     bool from_private) {
   package.libs.reserve(package.libs.size() + arguments.size());
-  auto add = [&](FlagKind kind, std::string text) {
-    package.libs.push_back({kind, std::move(text), from_private});
+  auto add = [&](FlagKind kind, const Text& text) {
+    package.libs.push_back({kind, text, from_private});
   };
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::string arg = prepare(arguments[i]);
+    Text arg = prepare(arguments[i]);
     if (arg.starts_with("-l") && !arg.starts_with("-lib:")) {
-      add(LIBS_l, std::move(arg));
+      add(LIBS_l, arg);
     } else if (arg.starts_with("-L")) {
-      add(LIBS_L, std::move(arg));
+      add(LIBS_L, arg);
     } else if (arg == "-framework" && i + 1 < arguments.size()) {
-      add(LIBS_OTHER, arg + " " + prepare(arguments[++i]));
+      add(LIBS_OTHER, joined(arg, prepare(arguments[++i])));
     } else if (!arg.empty()) {
-      add(LIBS_OTHER, std::move(arg));
+      add(LIBS_OTHER, arg);
     }
   }
 }
@@ -114,13 +161,13 @@ void add_libs_flags(Package& package, const std::vector<std::string_view>& argum
 void add_cflags_flags(Package& package, const std::vector<std::string_view>& arguments) {
   package.cflags.reserve(package.cflags.size() + arguments.size());
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::string arg = prepare(arguments[i]);
+    Text arg = prepare(arguments[i]);
     if (arg.starts_with("-I")) {
-      package.cflags.push_back({CFLAGS_I, std::move(arg)});
+      package.cflags.push_back({CFLAGS_I, arg});
     } else if (arg == "-idirafter" && i + 1 < arguments.size()) {
-      package.cflags.push_back({CFLAGS_OTHER, arg + " " + prepare(arguments[++i])});
+      package.cflags.push_back({CFLAGS_OTHER, joined(arg, prepare(arguments[++i]))});
     } else if (!arg.empty()) {
-      package.cflags.push_back({CFLAGS_OTHER, std::move(arg)});
+      package.cflags.push_back({CFLAGS_OTHER, arg});
     }
   }
 }
@@ -140,23 +187,9 @@ bool split_shell_words(const std::string& value, std::vector<std::string>& words
 
 // Counted first, so that a short flag fits the string's own storage.
 std::string strdup_escape_shell(std::string_view text) {
-  std::size_t extra = 0;
-  for (char c : text) extra += c == '\n' ? 2 : needs_escape[static_cast<unsigned char>(c)];
-  if (extra == 0) return std::string(text);
-  std::string escaped(text.size() + extra, '\\');
-  char* out = escaped.data();
-  for (char c : text) {
-    if (c == '\n') {
-      // Behind a backslash a line feed would join two lines in the shell and
-      // vanish; between single quotes it stays a line feed.
-      *out++ = '\'';
-      *out++ = '\n';
-      *out++ = '\'';
-      continue;
-    }
-    if (needs_escape[static_cast<unsigned char>(c)]) ++out;  // past its backslash
-    *out++ = c;
-  }
+  std::size_t extra = escape_extra(text);
+  std::string escaped(text.size() + extra, '\0');
+  write_escaped(text, extra, escaped.data());
   return escaped;
 }
 
@@ -198,11 +231,13 @@ void parse_libs_private(Package& package, std::string_view raw, const std::strin
   ++package.libs_private_field_count;
 }
 
+// A second Cflags field is an error once the first gave a flag.
 void parse_cflags(Package& package, std::string_view raw, const std::string& path) {
-  if (!package.cflags.empty()) {
+  if (package.cflags_given || !package.cflags.empty()) {
     fatal(FatalKind::repeated_field, FatalChannel::verbose_error,
           "Cflags field occurs twice in '%s'\n", path.c_str());
   }
-  split_arguments(package, raw, path, "Cflags",
-                  [&](const auto& arguments) { add_cflags_flags(package, arguments); });
+  package.cflags_given = split_arguments(
+      package, raw, path, "Cflags",
+      [&](const auto& arguments) { add_cflags_flags(package, arguments); });
 }

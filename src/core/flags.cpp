@@ -6,6 +6,7 @@
 #include "closure.h"
 #include "diagnostics.h"
 #include "flag_fields.h"
+#include "output.h"
 #include "switches.h"
 
 namespace {
@@ -18,8 +19,12 @@ class SectionClosures {
   SectionClosures(const std::vector<Package*>& packages, bool every_path)
       : packages_(packages), every_path_(every_path) {}
 
-  std::vector<Package*> get(bool include_private) {
-    if (every_path_ || want_debug_spew) return packages_closure_literal(packages_, include_private);
+  // The closure, valid until the next call.
+  const std::vector<Package*>& get(bool include_private) {
+    if (every_path_ || want_debug_spew) {
+      walked_ = packages_closure_literal(packages_, include_private);
+      return walked_;
+    }
     std::optional<std::vector<Package*>>& shared = shared_[include_private];
     if (!shared) shared = packages_closure(packages_, include_private);
     return *shared;
@@ -29,38 +34,97 @@ class SectionClosures {
   const std::vector<Package*>& packages_;
   bool every_path_;
   std::optional<std::vector<Package*>> shared_[2];
+  std::vector<Package*> walked_;
 };
 
-std::vector<PlacedFlag> fill_list(std::vector<Package*> list, std::uint8_t mask, bool in_path_order,
-                                  bool private_libs) {
-  if (in_path_order) {
-    spew_package_list("original", list);
-    packages_sort_by_path_position(list);
-    spew_package_list("  sorted", list);
+// Calls section(packages) with the closure, for an -I or -L section sorted
+// by path position; a closure in order already is not copied.
+template <typename Section>
+void with_section_packages(const std::vector<Package*>& closure, bool in_path_order,
+                           Section&& section) {
+  if (!in_path_order) {
+    section(closure);
+    return;
   }
-  return merge_flag_lists(list, mask, private_libs);
+  spew_package_list("original", closure);
+  auto by_position = [](const Package* a, const Package* b) {
+    return a->path_position < b->path_position;
+  };
+  if (std::is_sorted(closure.begin(), closure.end(), by_position)) {
+    spew_package_list("  sorted", closure);
+    section(closure);
+    return;
+  }
+  std::vector<Package*> sorted = closure;
+  packages_sort_by_path_position(sorted);
+  spew_package_list("  sorted", sorted);
+  section(sorted);
 }
 
-std::vector<PlacedFlag> get_multi_merged(SectionClosures& closures, std::uint8_t mask,
-                                         bool in_path_order, bool include_private,
-                                         bool private_libs) {
-  return flag_list_strip_duplicates(
-      fill_list(closures.get(include_private), mask, in_path_order, private_libs));
+bool same_flag(const Flag& a, const Flag& b) { return a.kind == b.kind && a.text == b.text.view(); }
+
+// Whether the flag is rendered with the sysroot after its "-I" or "-L": in
+// the classic sysroot mode (the paths mode put it into the packages' flags
+// when they were loaded).
+bool takes_sysroot(const Flag& flag) {
+  return switches.qxsysrootdir && switches.sysroot_mode == SysrootMode::classic &&
+         (flag.kind == LIBS_L || flag.kind == CFLAGS_I);
 }
 
-bool same_flag(const Flag& a, const Flag& b) { return a.kind == b.kind && a.text == b.text; }
+// Calls write(piece) with the pieces of the text of one flag and its blank.
+template <typename Write>
+void write_flag(const Flag& flag, Write&& write) {
+  if (takes_sysroot(flag)) {
+    const char prefix[] = {'-', flag.text[1]};
+    write(std::string_view(prefix, 2));
+    write(*switches.qxsysrootdir);
+    write(flag.text.view().substr(2));
+  } else {
+    write(flag.text.view());
+  }
+  write(" ");
+}
 
-// Calls section(debug_format, flags) for each section that mask asks for, in
-// order. Linker sections follow Requires.private and take Libs.private when
-// private_libs.
+// Calls write(piece) with the pieces of the text of the flags, in order.
+template <typename Write>
+void write_flag_list(const std::vector<PlacedFlag>& flags, Write&& write) {
+  for (const PlacedFlag& placed : flags) write_flag(*placed.flag, write);
+}
+
+// Whether a flag of the package's list goes into a section of mask.
+bool in_section(const Flag& flag, std::uint8_t mask, bool private_libs) {
+  return (flag.kind & mask) && (private_libs || !flag.from_libs_private);
+}
+
+// What merge_flag_lists and then flag_list_strip_duplicates give, written as
+// it is found, without the lists (and without their trace).
+template <typename Write>
+void write_section(const std::vector<Package*>& list, std::uint8_t mask, bool private_libs,
+                   Write&& write) {
+  const Flag* last = nullptr;
+  for (const Package* package : list) {
+    const ArenaList<Flag>& flags = (mask & LIBS_ANY) ? package->libs : package->cflags;
+    for (const Flag& flag : flags) {
+      if (!in_section(flag, mask, private_libs) || (last && same_flag(*last, flag))) continue;
+      write_flag(flag, write);
+      last = &flag;
+    }
+  }
+}
+
+// Calls section(debug_format, packages, section_mask) for each section that
+// mask asks for, in order, with the packages whose flags it takes. Linker
+// sections follow Requires.private when private_libs.
 template <typename Section>
 void for_each_section(const std::vector<Package*>& packages, std::uint8_t mask, bool every_path,
                       bool private_libs, Section&& section) {
   SectionClosures closures(packages, every_path);
   auto add = [&](const char* debug_format, std::uint8_t section_mask, bool in_path_order,
                  bool include_private) {
-    section(debug_format,
-            get_multi_merged(closures, section_mask, in_path_order, include_private, private_libs));
+    with_section_packages(closures.get(include_private), in_path_order,
+                          [&](const std::vector<Package*>& list) {
+                            section(debug_format, list, section_mask);
+                          });
   };
   if (mask & CFLAGS_OTHER) add("adding CFLAGS_OTHER string \"%s\"\n", CFLAGS_OTHER, false, true);
   if (mask & CFLAGS_I) add("adding CFLAGS_I string \"%s\"\n", CFLAGS_I, true, true);
@@ -71,25 +135,64 @@ void for_each_section(const std::vector<Package*>& packages, std::uint8_t mask, 
   }
 }
 
+// The flags of a section as a list, with the trace of the duplicates.
+std::vector<PlacedFlag> section_flags(const std::vector<Package*>& list, std::uint8_t mask,
+                                      bool private_libs) {
+  return flag_list_strip_duplicates(merge_flag_lists(list, mask, private_libs));
+}
+
+// Calls write(piece) with the pieces of the flags string, in order. Under
+// --debug each section is put together first, for its trace line; so it is
+// in the walk over every path, the plain algorithm.
+template <typename Write>
+void assemble_flags(const std::vector<Package*>& packages, std::uint8_t mask, bool every_path,
+                    Write&& write) {
+  bool private_libs = !switches.loading.ignore_private_libs;
+  for_each_section(packages, mask, every_path, private_libs,
+                   [&](const char* debug_format, const std::vector<Package*>& list,
+                       std::uint8_t section_mask) {
+                     if (!want_debug_spew && !every_path) {
+                       write_section(list, section_mask, private_libs, write);
+                       return;
+                     }
+                     std::string section =
+                         flag_list_to_string(section_flags(list, section_mask, private_libs));
+                     debug_spew(debug_format, section.c_str());
+                     write(section);
+                   });
+}
+
 std::string get_flags(const std::vector<Package*>& packages, std::uint8_t mask, bool every_path) {
   std::string result;
-  for_each_section(packages, mask, every_path, !switches.loading.ignore_private_libs,
-                   [&](const char* debug_format, const std::vector<PlacedFlag>& flags) {
-                     std::string section = flag_list_to_string(flags);
-                     debug_spew(debug_format, section.c_str());
-                     result += section;
-                   });
+  assemble_flags(packages, mask, every_path, [&](std::string_view piece) { result += piece; });
   debug_spew("returning flags string \"%s\"\n", result.c_str());
   return result;
 }
 
-// Whether the flag is rendered with the sysroot after its "-I" or "-L": in
-// the classic sysroot mode (the paths mode put it into the packages' flags
-// when they were loaded).
-bool takes_sysroot(const Flag& flag) {
-  return switches.qxsysrootdir && switches.sysroot_mode == SysrootMode::classic &&
-         (flag.kind == LIBS_L || flag.kind == CFLAGS_I);
-}
+// The pieces of a long text, gathered into writes of a few kilobytes.
+class ChunkedOutput {
+ public:
+  ChunkedOutput() { chunk_.reserve(kChunkSize); }
+  ~ChunkedOutput() { output_write(chunk_); }
+  ChunkedOutput(const ChunkedOutput&) = delete;
+  ChunkedOutput& operator=(const ChunkedOutput&) = delete;
+
+  void operator()(std::string_view piece) {
+    if (chunk_.size() + piece.size() > kChunkSize) {
+      output_write(chunk_);
+      chunk_.clear();
+    }
+    if (piece.size() > kChunkSize) {
+      output_write(piece);
+    } else {
+      chunk_ += piece;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kChunkSize = 16 * 1024;
+  std::string chunk_;
+};
 
 }  // namespace
 
@@ -107,11 +210,9 @@ std::vector<PlacedFlag> merge_flag_lists(const std::vector<Package*>& list, std:
                                          bool private_libs) {
   std::vector<PlacedFlag> merged;
   for (const Package* package : list) {
-    const std::vector<Flag>& flags = (mask & LIBS_ANY) ? package->libs : package->cflags;
+    const ArenaList<Flag>& flags = (mask & LIBS_ANY) ? package->libs : package->cflags;
     for (const Flag& flag : flags) {
-      if ((flag.kind & mask) && (private_libs || !flag.from_libs_private)) {
-        merged.push_back({&flag, package});
-      }
+      if (in_section(flag, mask, private_libs)) merged.push_back({&flag, package});
     }
   }
   return merged;
@@ -131,18 +232,7 @@ std::vector<PlacedFlag> flag_list_strip_duplicates(const std::vector<PlacedFlag>
 
 std::string flag_list_to_string(const std::vector<PlacedFlag>& flags) {
   std::string text;
-  for (const PlacedFlag& placed : flags) {
-    const Flag& flag = *placed.flag;
-    if (takes_sysroot(flag)) {
-      text += '-';
-      text += flag.text[1];
-      text += *switches.qxsysrootdir;
-      text.append(flag.text, 2);
-    } else {
-      text += flag.text;
-    }
-    text += ' ';
-  }
+  write_flag_list(flags, [&](std::string_view piece) { text += piece; });
   return text;
 }
 
@@ -151,7 +241,7 @@ std::vector<std::string> flag_arguments(const Flag& flag) {
   std::string argument = "-";
   argument += flag.text[1];
   argument += *switches.qxsysrootdir;
-  argument += unescape_shell_words(std::string_view(flag.text).substr(2)).front();
+  argument += unescape_shell_words(flag.text.view().substr(2)).front();
   return {argument};
 }
 
@@ -163,11 +253,22 @@ std::string packages_get_flags_literal(const std::vector<Package*>& packages, st
   return get_flags(packages, mask, true);
 }
 
+void write_package_flags(const std::vector<Package*>& packages, std::uint8_t mask) {
+  if (want_debug_spew) {
+    output_write(packages_get_flags(packages, mask));
+    return;
+  }
+  ChunkedOutput output;
+  assemble_flags(packages, mask, false, output);
+}
+
 std::vector<PlacedFlag> packages_get_flag_list(const std::vector<Package*>& packages,
                                                std::uint8_t mask, bool private_libs) {
   std::vector<PlacedFlag> result;
   for_each_section(packages, mask, false, private_libs,
-                   [&](const char* debug_format, const std::vector<PlacedFlag>& flags) {
+                   [&](const char* debug_format, const std::vector<Package*>& list,
+                       std::uint8_t section_mask) {
+                     std::vector<PlacedFlag> flags = section_flags(list, section_mask, private_libs);
                      if (want_debug_spew) {
                        debug_spew(debug_format, flag_list_to_string(flags).c_str());
                      }

@@ -50,6 +50,11 @@ std::vector<std::string> flag_arguments(const Flag& flag);
 // private libraries are read (--static).
 std::string packages_get_flags(const std::vector<Package*>& packages, std::uint8_t mask);
 
+// Writes what packages_get_flags returns to standard output (the output
+// module), outside --debug without putting it together first: a closure of a
+// million packages prints megabytes.
+void write_package_flags(const std::vector<Package*>& packages, std::uint8_t mask);
+
 // packages_get_flags walking every path of the closure in every section, as
 // it does under --debug: the plain algorithm the faster walk is held against.
 std::string packages_get_flags_literal(const std::vector<Package*>& packages, std::uint8_t mask);

@@ -125,19 +125,30 @@ bool read_one_line(ByteSource& source, std::string& line) {
   }
 }
 
+bool read_line_text(ByteSource& source, std::string& buffer, std::string_view& text) {
+  source.start_logical_line();
+  if (source.peek() == EOF) return false;
+  const char* start = source.next();
+  const char* end = source.end();
+  const char* stop = find_byte<'\n', '\r', '#', '\\', '\0'>(start, end);
+  // The byte after the line end tells whether it is a pair; it must be in
+  // the buffer too, since a refill overwrites the line.
+  if (stop + 1 < end && is_line_end_byte(*stop)) {
+    text = std::string_view(start, static_cast<std::size_t>(stop - start));
+    source.advance_to(completes_line_end(stop[0], stop[1]) ? stop + 2 : stop + 1);
+    source.count_line_end();
+    return true;
+  }
+  if (!read_one_line(source, buffer)) return false;
+  text = buffer.c_str();
+  return true;
+}
+
 bool read_one_line(FILE* stream, std::string& line) {
   ByteSource source(stream);
   bool taken = read_one_line(source, line);
   source.give_back();
   return taken;
-}
-
-std::string_view trim_view(std::string_view text) {
-  std::size_t start = 0;
-  while (start < text.size() && is_space(text[start])) ++start;
-  std::size_t end = text.size();
-  while (end > start && is_space(text[end - 1])) --end;
-  return text.substr(start, end - start);
 }
 
 std::string trim_string(std::string_view text) { return std::string(trim_view(text)); }

@@ -108,7 +108,20 @@ bool read_one_line(ByteSource& source, std::string& line);
 // The same from a stdio stream, left just after the line's end.
 bool read_one_line(FILE* stream, std::string& line);
 
+// Reads the next logical line as read_one_line does and sets text to it as
+// a C string sees it: up to its first NUL byte. A line that lies whole in
+// the source's buffer, with no comment, backslash or NUL in it, is not
+// copied: text views the buffer until the next read. Otherwise the line is
+// read into buffer, which text then views.
+bool read_line_text(ByteSource& source, std::string& buffer, std::string_view& text);
+
 // The text without its leading and trailing whitespace, as a copy, or as a
 // view into the text.
 std::string trim_string(std::string_view text);
-std::string_view trim_view(std::string_view text);
+inline std::string_view trim_view(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size() && is_space(text[start])) ++start;
+  std::size_t end = text.size();
+  while (end > start && is_space(text[end - 1])) --end;
+  return text.substr(start, end - start);
+}

@@ -46,7 +46,7 @@ struct LoadFailure {
   std::string package;
   // The requirement or Conflicts entry, when there is one.
   std::optional<Requirement> constraint;
-  std::optional<std::string> version_found;  // of the package found, when one was
+  OptionalText version_found;  // of the package found, when one was
   std::string file;  // the package file it is in; empty for the command line
   int line = 0;      // the physical line in file; 0 when not known
   // The field it concerns: the keyword of a line that cannot be read, the

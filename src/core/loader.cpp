@@ -22,25 +22,25 @@
 namespace {
 
 // One load in progress. It waits for at most one other load at a time: the
-// probe for its uninstalled variant, or one of its requirements.
+// probe for its uninstalled variant, or one of its requirements. A chain of
+// a million loads is a million of these, so it is small.
 struct Load {
-  enum class Stage { start, probing_variant, public_requirements, private_requirements };
+  enum class Stage : std::uint8_t {
+    start,
+    probing_variant,
+    public_requirements,
+    private_requirements
+  };
 
-  Load(const std::string& requested, bool warn_missing) : name(requested), warn(warn_missing) {}
+  Load(const Text& requested, bool warn_missing) : name(requested), warn(warn_missing) {}
 
-  // As requested: a requirement's name, owned by its package, or a name
-  // owned by the load that asked (or the caller), all of which outlive this
-  // load.
-  const std::string& name;
-  bool warn;  // whether a package that cannot be found is reported
-  Stage stage = Stage::start;
+  Text name;                   // as requested
   Package* package = nullptr;  // once its file is read and it is cached
-  const char* path = nullptr;  // of its file, once found: in the index, or the name
-  std::optional<FileId> file;  // identity of path, once recorded in FilesInProgress
-  std::size_t next = 0;        // the requirement being loaded
-  std::vector<Package*> private_packages;  // loaded so far, for finish_requirement_lists
-  // The name of the uninstalled variant, while it is searched for.
-  std::unique_ptr<std::string> variant;
+  const char* path = nullptr;  // the name, when it is the file's path; else in the index
+  ArenaList<Package*> private_packages;  // loaded so far, for finish_requirement_lists
+  std::uint32_t next = 0;                // the requirement being loaded
+  Stage stage = Stage::start;
+  bool warn;  // whether a package that cannot be found is reported
 };
 
 // The files of the loads in progress by identity, so that a request for a
@@ -51,7 +51,7 @@ class FilesInProgress {
  public:
   // The package of the nearest load in loads that is reading the file that
   // file_name names; null when there is none.
-  Package* find(std::deque<Load>& loads, const std::string& file_name) {
+  Package* find(std::deque<Load>& loads, const Text& file_name) {
     if (loads.size() < 2) return nullptr;
     std::optional<FileId> wanted = file_id(file_name.c_str());
     if (!wanted) return nullptr;
@@ -64,23 +64,34 @@ class FilesInProgress {
   }
 
   // The load has read its file.
-  void opened(Load& load) {
+  void opened(const Load& load) {
     if (!recording_ || !load.package) return;
-    load.file = file_id(load.path);
-    if (load.file) packages_[*load.file].push_back(load.package);
+    const char* path = load.path ? load.path : package_locations().lookup(load.name);
+    std::optional<FileId> file = path ? file_id(path) : std::nullopt;
+    if (!file) return;
+    recorded_.push_back({&load, *file});
+    packages_[*file].push_back(load.package);
   }
 
   // The load, the innermost one, ends.
   void ended(const Load& load) {
-    if (!load.file) return;
-    auto found = packages_.find(*load.file);
+    if (recorded_.empty() || recorded_.back().load != &load) return;
+    auto found = packages_.find(recorded_.back().file);
     found->second.pop_back();
     if (found->second.empty()) packages_.erase(found);
+    recorded_.pop_back();
   }
 
  private:
+  // A load whose file is recorded, and the file.
+  struct Recorded {
+    const Load* load;
+    FileId file;
+  };
+
   bool recording_ = false;
   // Innermost load last.
+  std::vector<Recorded> recorded_;
   std::unordered_map<FileId, std::vector<Package*>, FileIdHash> packages_;
 };
 
@@ -89,6 +100,9 @@ class FilesInProgress {
 struct Chain {
   std::deque<Load> loads;
   FilesInProgress files;
+  // The path of the file being read, for the reader (one file is read at a
+  // time; the buffer keeps its storage from file to file).
+  std::string path;
   // Why the load that ended last gave no package.
   MissingPackage missing;
 };
@@ -101,13 +115,13 @@ const Chain* active_chain = nullptr;
 struct Step {
   bool ends;
   Package* result;
-  const std::string* name;  // outlives the load that asks for it
+  Text name;
   bool warn;
 };
 
-Step end_load(Package* result) { return {true, result, nullptr, false}; }
+Step end_load(Package* result) { return {true, result, Text(), false}; }
 
-Step wait_for_load(const std::string& name, bool warn) { return {false, nullptr, &name, warn}; }
+Step wait_for_load(const Text& name, bool warn) { return {false, nullptr, name, warn}; }
 
 // Asks for the next requirement, public ones before private ones; after the
 // last one, shapes the lists and verifies the package.
@@ -115,7 +129,7 @@ Step request_next_requirement(Load& load) {
   Package& package = *load.package;
   if (load.stage == Load::Stage::public_requirements) {
     if (load.next < package.requires_specs.size()) {
-      const std::string& name = package.requires_specs[load.next].name;
+      const Text& name = package.requires_specs[load.next].name;
       debug_spew("Searching for '%s' requirement '%s'\n", package.key.c_str(), name.c_str());
       return wait_for_load(name, load.warn);
     }
@@ -123,7 +137,7 @@ Step request_next_requirement(Load& load) {
     load.next = 0;
   }
   if (load.next < package.requires_private_specs.size()) {
-    const std::string& name = package.requires_private_specs[load.next].name;
+    const Text& name = package.requires_private_specs[load.next].name;
     debug_spew("Searching for '%s' private requirement '%s'\n", package.key.c_str(), name.c_str());
     return wait_for_load(name, load.warn);
   }
@@ -155,7 +169,7 @@ Step attach_requirement(Chain& chain, Load& load, Package* required) {
   const Requirement& entry =
       (is_public ? package.requires_specs : package.requires_private_specs)[load.next];
   if (required) {
-    link_requirement(package, entry, is_public, required, load.private_packages);
+    link_requirement(package, is_public, required, load.private_packages);
   } else {
     raise_requirement_not_found(package, entry, is_public, chain.missing);
   }
@@ -172,21 +186,20 @@ Step read_package(Chain& chain, Load& load, const std::string& path, bool is_fil
   debug_spew("Reading '%s' from file '%s'\n", load.name.c_str(), path.c_str());
   note_package_file_read(path);
   std::string open_failure;
-  std::unique_ptr<Package> parsed = parse_package_file(path, switches.loading, &open_failure);
-  if (!parsed) {
+  // In the arena from the start: the failures a load observer keeps name it.
+  ArenaPackage parsed = new_arena_package();
+  if (!read_package_file(*parsed, path, switches.loading, &open_failure)) {
     debug_spew("Failed to parse '%s'\n", path.c_str());
     chain.missing = {true, std::move(open_failure)};
     return end_load(nullptr);
   }
-  complete_loaded_package(*parsed, path, is_file_name ? package_key_for_file(load.name) : load.name,
+  complete_loaded_package(*parsed, path,
+                          is_file_name ? Text(package_key_for_file(load.name)) : load.name,
                           position);
   debug_spew("Path position of '%s' is %d\n", parsed->key.c_str(), parsed->path_position);
   debug_spew("Adding '%s' to list of known packages\n", parsed->key.c_str());
-  std::size_t requirements = parsed->requires_specs.size() + parsed->requires_private_specs.size();
-  if (requirements > 0) parsed->requirements_by_name.reserve(requirements);
-  parsed->requires_.reserve(parsed->requires_specs.size());
-  load.private_packages.reserve(requirements);
-  load.package = cache_package(std::move(parsed));
+  reserve_requirement_lists(*parsed, load.private_packages);
+  load.package = cache_arena_package(std::move(parsed));
   chain.files.opened(load);
   load.stage = Load::Stage::public_requirements;
   load.next = 0;
@@ -196,9 +209,8 @@ Step read_package(Chain& chain, Load& load, const std::string& path, bool is_fil
 // The package file of a package name, from the index.
 Step read_indexed_package(Chain& chain, Load& load) {
   int position = 0;
-  if (const char* path = package_locations().lookup(load.name, position)) {
-    load.path = path;
-    return read_package(chain, load, path, false, position);
+  if (package_locations().lookup_into(load.name, chain.path, position)) {
+    return read_package(chain, load, chain.path, false, position);
   }
   chain.missing = {};
   if (load.warn) {
@@ -215,7 +227,7 @@ Step read_indexed_package(Chain& chain, Load& load) {
 // Whether a search for the uninstalled variant of name could find it: only
 // a package cached or indexed under the variant's name can be found. Under
 // --debug the search is made in any case, since it traces.
-bool uninstalled_variant_may_exist(const std::string& name) {
+bool uninstalled_variant_may_exist(const Text& name) {
   if (want_debug_spew) return true;
   if (!any_uninstalled_name()) return false;
   std::string variant = uninstalled_variant_name(name);
@@ -226,7 +238,10 @@ bool uninstalled_variant_may_exist(const std::string& name) {
 // load's package, as a cache hit would; without this, a file that requires
 // itself by file name would be read forever.
 Step start_load(Chain& chain, Load& load) {
-  if (Package* cached = find_loaded_package(load.name)) return end_load(cached);
+  // A load asked for by another one starts only when nothing is cached.
+  if (chain.loads.size() == 1) {
+    if (Package* cached = find_loaded_package(load.name)) return end_load(cached);
+  }
   bool is_file_name = ends_in_dotqx(load.name);
   if (is_file_name) {
     if (Package* loading = chain.files.find(chain.loads, load.name)) return end_load(loading);
@@ -235,12 +250,12 @@ Step start_load(Chain& chain, Load& load) {
   if (is_file_name) {
     debug_spew("Considering '%s' to be a filename rather than a package name\n", load.name.c_str());
     load.path = load.name.c_str();
-    return read_package(chain, load, load.name, true, std::nullopt);
+    chain.path.assign(load.name.view());
+    return read_package(chain, load, chain.path, true, std::nullopt);
   }
   if (tries_uninstalled_variant(load.name) && uninstalled_variant_may_exist(load.name)) {
     load.stage = Load::Stage::probing_variant;
-    load.variant = std::make_unique<std::string>(uninstalled_variant_name(load.name));
-    return wait_for_load(*load.variant, false);
+    return wait_for_load(Text(uninstalled_variant_name(load.name)), false);
   }
   return read_indexed_package(chain, load);
 }
@@ -270,8 +285,29 @@ Step resume_innermost_load(Chain& chain, Package* loaded) {
 // Loads a package with everything it requires, depth first. The chain of
 // loads in progress is an explicit stack, so that a long chain of
 // requirements needs no deeper call stack than a short one.
-Package* internal_get_package(const std::string& name, bool warn, MissingPackage& missing) {
-  Chain chain;
+// The chain of the last load that ended, emptied, for the next one: a run
+// that lists ten thousand packages starts ten thousand loads.
+std::unique_ptr<Chain> spare_chain;
+
+std::unique_ptr<Chain> take_chain() {
+  if (!spare_chain) return std::make_unique<Chain>();
+  std::unique_ptr<Chain> chain = std::move(spare_chain);
+  chain->files = {};
+  chain->missing = {};
+  return chain;
+}
+
+// The loads of the chain are done; it keeps its storage for the next load.
+Package* give_back_chain(std::unique_ptr<Chain> chain, Package* result) {
+  spare_chain = std::move(chain);
+  return result;
+}
+
+// A load that ends the process (or, for a harness, throws) takes its chain
+// with it.
+Package* internal_get_package(const Text& name, bool warn, MissingPackage& missing) {
+  std::unique_ptr<Chain> owned = take_chain();
+  Chain& chain = *owned;
   const Chain* outer = std::exchange(active_chain, &chain);
   struct Restore {
     const Chain*& active;
@@ -285,18 +321,18 @@ Package* internal_get_package(const std::string& name, bool warn, MissingPackage
     if (!step.ends) {
       // A cached package is what a load of it gives at once, before anything
       // else (a trace line included) happens.
-      if (Package* cached = find_loaded_package(*step.name)) {
+      if (Package* cached = find_loaded_package(step.name)) {
         loaded = cached;
         continue;
       }
-      chain.loads.emplace_back(*step.name, step.warn);
+      chain.loads.emplace_back(step.name, step.warn);
       continue;
     }
     chain.files.ended(chain.loads.back());
     chain.loads.pop_back();
     if (chain.loads.empty()) {
       if (!step.result) missing = std::move(chain.missing);
-      return step.result;
+      return give_back_chain(std::move(owned), step.result);
     }
     loaded = step.result;
   }
@@ -304,17 +340,19 @@ Package* internal_get_package(const std::string& name, bool warn, MissingPackage
 
 }  // namespace
 
-Package* get_package(const std::string& name) {
+Package* get_package(const Text& name) {
   MissingPackage missing;
   return internal_get_package(name, true, missing);
 }
 
-Package* get_package_quiet(const std::string& name) {
+Package* get_package_quiet(const Text& name) {
   MissingPackage missing;
   return internal_get_package(name, false, missing);
 }
 
-Package* load_package(const std::string& name, bool warn, MissingPackage& missing) {
+void reset_loader_state() { spare_chain.reset(); }
+
+Package* load_package(const Text& name, bool warn, MissingPackage& missing) {
   return internal_get_package(name, warn, missing);
 }
 
@@ -323,7 +361,7 @@ std::vector<std::string> loads_in_progress() {
   if (!active_chain) return names;
   for (const Load& load : active_chain->loads) {
     if (load.stage == Load::Stage::probing_variant) continue;
-    names.push_back(load.package ? load.package->key : load.name);
+    names.push_back(load.package ? load.package->key.str() : load.name.str());
   }
   return names;
 }
@@ -334,13 +372,16 @@ void max_len_foreach(const char* stem, std::size_t& max_len) {
   max_len = std::max(max_len, std::char_traits<char>::length(stem));
 }
 
-// One listing line: the key padded to the column width, name, description.
-void packages_foreach(const char* stem, std::size_t width) {
+// One listing line: the key padded to the column width, name, description
+// (each as a C string: up to a NUL byte), put together in line.
+void packages_foreach(const char* stem, std::size_t width, std::string& line) {
   const Package* package = get_package(stem);
   if (!package) return;
-  std::size_t padding = width > package->key.size() ? width - package->key.size() : 0;
-  output_printf("%s%s%s - %s\n", package->key.c_str(), std::string(padding, ' ').c_str(),
-                package->name->c_str(), package->description->c_str());
+  line.assign(package->key.c_str());
+  if (width > package->key.size()) line.append(width - package->key.size(), ' ');
+  line.append(package->name->c_str()).append(" - ").append(package->description->c_str());
+  line += '\n';
+  output_write(line);
 }
 
 }  // namespace
@@ -352,19 +393,22 @@ void print_package_list() {
   package_locations().for_each(
       [&](const char* stem, const char*) { max_len_foreach(stem, max_len); });
   std::size_t width = max_len + 1;
+  std::string line;
   package_locations().for_each(
-      [&](const char* stem, const char*) { packages_foreach(stem, width); });
+      [&](const char* stem, const char*) { packages_foreach(stem, width, line); });
 }
 
-std::string package_key_for_file(const std::string& file_name) {
+std::string package_key_for_file(std::string_view file_name) {
   std::size_t end = file_name.size() - 3;
   std::size_t slash = file_name.rfind('/', end);
-  std::size_t start = slash == std::string::npos ? 0 : slash;
-  return file_name.substr(start, end - start);
+  std::size_t start = slash == std::string_view::npos ? 0 : slash;
+  return std::string(file_name.substr(start, end - start));
 }
 
-std::string requirement_not_found_message(const std::string& name, const std::string& key) {
-  return "Package '" + name + "', required by '" + key + "', not found\n";
+std::string requirement_not_found_message(std::string_view name, std::string_view key) {
+  std::string message = "Package '";
+  message.append(name).append("', required by '").append(key).append("', not found\n");
+  return message;
 }
 
 bool tries_uninstalled_variant(std::string_view name) {
@@ -377,12 +421,14 @@ std::string uninstalled_variant_name(std::string_view name) {
 
 // A load of the variant reads its file unless that cannot be opened; then it
 // gives nothing and the request falls back to the name's own file.
-std::optional<IndexedFile> indexed_file_for_name(const std::string& name) {
+std::optional<IndexedFile> indexed_file_for_name(std::string_view name) {
   if (tries_uninstalled_variant(name)) {
     std::string variant = uninstalled_variant_name(name);
     const char* path = package_locations().lookup(variant);
     if (path && open_package_file(path).descriptor) return IndexedFile{path, std::move(variant)};
   }
-  if (const char* path = package_locations().lookup(name)) return IndexedFile{path, name};
+  if (const char* path = package_locations().lookup(name)) {
+    return IndexedFile{path, std::string(name)};
+  }
   return std::nullopt;
 }

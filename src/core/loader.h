@@ -17,15 +17,20 @@
 #include <string_view>
 #include <vector>
 
+#include "load_failure.h"
 #include "package.h"
 #include "registry.h"
 
 // The loaded package, or null when it cannot be found (reported) or its
 // file cannot be read.
-Package* get_package(const std::string& name);
+Package* get_package(const Text& name);
 
 // The same, without the not-found report.
-Package* get_package_quiet(const std::string& name);
+Package* get_package_quiet(const Text& name);
+
+// Frees what loading keeps from one load to the next (part of
+// reset_process_state).
+void reset_loader_state();
 
 // Why a load gave no package, and what it printed about that.
 struct MissingPackage {
@@ -34,7 +39,7 @@ struct MissingPackage {
 };
 
 // get_package (warn) or get_package_quiet, telling why there is no package.
-Package* load_package(const std::string& name, bool warn, MissingPackage& missing);
+Package* load_package(const Text& name, bool warn, MissingPackage& missing);
 
 // The packages whose loads are in progress, outermost first: the chain of
 // requirements that led to the innermost load, each by its key (by the name
@@ -45,11 +50,11 @@ std::vector<std::string> loads_in_progress();
 
 // The key of a package requested by its file name (ending in ".qx"): from
 // the last '/' (kept) up to the ending; without a '/', the name without it.
-std::string package_key_for_file(const std::string& file_name);
+std::string package_key_for_file(std::string_view file_name);
 
 // "Package 'NAME', required by 'KEY', not found", with its line end: the
 // message that ends loading when a requirement cannot be found.
-std::string requirement_not_found_message(const std::string& name, const std::string& key);
+std::string requirement_not_found_message(std::string_view name, std::string_view key);
 
 // Prints "KEY NAME - DESCRIPTION" for every indexed package that loads, the
 // names in one column one position after the longest stem.
@@ -80,27 +85,36 @@ struct IndexedFile {
 // the variant is indexed and its file can be opened (a load of the variant
 // then gives a package, which is preferred); otherwise name's own. Nothing
 // when neither is indexed. Loads nothing.
-std::optional<IndexedFile> indexed_file_for_name(const std::string& name);
+std::optional<IndexedFile> indexed_file_for_name(std::string_view name);
 
 // Sets on a package read from the file at path what loading sets: its key,
-// whether it is uninstalled (the path holds "uninstalled.qx"), and its
-// directory position: position when the index gave one, else the key's.
-inline void complete_loaded_package(Package& package, const std::string& path, std::string key,
+// whether it is uninstalled (the path holds "uninstalled.qx"), its directory
+// position (position when the index gave one, else the key's) and, while a
+// load observer takes the failures, which name it, its path.
+inline void complete_loaded_package(Package& package, std::string_view path, const Text& key,
                                     std::optional<int> position) {
-  package.uninstalled = path.find("uninstalled.qx") != std::string::npos;
-  package.path = path;
-  package.key = std::move(key);
+  package.uninstalled = path.find("uninstalled.qx") != std::string_view::npos;
+  if (load_observer()) package.path = path;
+  package.key = key;
   package.path_position = position ? *position : package_path_position(package.key);
+}
+
+// Makes room in the package's lists for its requirements, and in
+// private_packages for what finish_requirement_lists puts there, so that
+// linking moves nothing.
+inline void reserve_requirement_lists(Package& package, ArenaList<Package*>& private_packages) {
+  package.requires_.reserve(package.requires_specs.size());
+  private_packages.reserve(package.requires_private_specs.size() + package.requires_specs.size());
 }
 
 // Links required, the package loaded for the requirement entry of package,
 // as loading links them, one entry at a time in field order, public entries
-// (is_public) before private ones: the entry goes into requirements_by_name
-// under its name (so the last entry of a name wins), the package onto
-// requires_ for a public entry, else onto private_packages.
-inline void link_requirement(Package& package, const Requirement& entry, bool is_public,
-                             Package* required, std::vector<Package*>& private_packages) {
-  package.requirements_by_name[entry.name] = &entry;
+// (is_public) before private ones: the package goes onto requires_ for a
+// public entry, else onto private_packages. The entry itself is found again
+// by the loaded package's key (RequirementEntries), the last of a name
+// winning.
+inline void link_requirement(Package& package, bool is_public, Package* required,
+                             ArenaList<Package*>& private_packages) {
   (is_public ? package.requires_ : private_packages).push_back(required);
 }
 
@@ -108,8 +122,7 @@ inline void link_requirement(Package& package, const Requirement& entry, bool is
 // field order followed by every package of requires_. Until then it stays as
 // it was, empty for a package being loaded, which is what walks over a
 // requirement cycle meet.
-inline void finish_requirement_lists(Package& package, std::vector<Package*> private_packages) {
-  private_packages.insert(private_packages.end(), package.requires_.begin(),
-                          package.requires_.end());
+inline void finish_requirement_lists(Package& package, ArenaList<Package*> private_packages) {
+  private_packages.insert_at_end(package.requires_.begin(), package.requires_.end());
   package.requires_private = std::move(private_packages);
 }

@@ -101,7 +101,7 @@ void parse_entry(std::string_view piece, Requirement& entry, const std::string& 
           entry.name.c_str(), path.c_str());
   }
   if (version_start != version_end) {
-    entry.version = std::string(piece.substr(version_start, version_end - version_start));
+    entry.version = piece.substr(version_start, version_end - version_start);
   }
 }
 
@@ -149,12 +149,12 @@ std::vector<std::string> split_module_list(std::string_view text) {
   return std::vector<std::string>(views.begin(), views.end());
 }
 
-std::vector<Requirement> parse_module_list(Package* owner, std::string_view text,
-                                           const std::string& path) {
+ArenaList<Requirement> parse_module_list(Package* owner, std::string_view text,
+                                         const std::string& path) {
   // The pieces are views used at once.
   std::vector<std::string_view>& pieces = parse_buffers.pieces;
   split_into_views(text, pieces);
-  std::vector<Requirement> entries;
+  ArenaList<Requirement> entries;
   entries.reserve(pieces.size());
   for (std::string_view piece : pieces) {
     Requirement& entry = entries.emplace_back();
@@ -167,11 +167,10 @@ std::vector<Requirement> parse_module_list(Package* owner, std::string_view text
 namespace {
 
 // The field's list; the entries copy what they keep.
-std::vector<Requirement> parse_list_field(Package& package, std::string_view raw,
-                                          const std::string& path) {
-  std::string& value = parse_buffers.value;
-  trim_and_sub_into(package, raw, path, value);
-  return parse_module_list(&package, value, path);
+ArenaList<Requirement> parse_list_field(Package& package, std::string_view raw,
+                                        const std::string& path) {
+  return parse_module_list(&package, trim_and_sub_view(package, raw, path, parse_buffers.value),
+                           path);
 }
 
 }  // namespace

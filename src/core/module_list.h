@@ -18,8 +18,8 @@ std::vector<std::string> split_module_list(std::string_view text);
 // The entries of a list, in written order, each owned by owner (null for the
 // command line). Syntax errors end the process with a message naming path,
 // which is a package file or "(command line arguments)".
-std::vector<Requirement> parse_module_list(Package* owner, std::string_view text,
-                                           const std::string& path);
+ArenaList<Requirement> parse_module_list(Package* owner, std::string_view text,
+                                         const std::string& path);
 
 // Handlers of the Requires, Requires.private and Conflicts fields; raw is the
 // value as it stands after the colon.

@@ -1,18 +1,19 @@
 // The records every part of the tool passes around: a loaded package, one
 // entry of a requirement list, one compiler or linker flag, and the two small
-// enumerations that classify them.
+// enumerations that classify them. A run may load a million packages, so the
+// records are small: their texts are Texts and their lists ArenaLists, one
+// pointer each into the run's arena, where a loaded package itself lives.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
+#include "arena_list.h"
 #include "file_identity.h"
 #include "string_table.h"
+#include "text.h"
 
 // One flag kind per bit; a request for output combines several.
 enum FlagKind : std::uint8_t {
@@ -42,17 +43,21 @@ struct Package;
 // One entry of Requires, Requires.private, Conflicts or of the package list
 // given on the command line.
 struct Requirement {
-  std::string name;  // package name or file name, as written
+  Text name;  // package name or file name, as written
   Comparison comparison = CMP_ANY;
-  std::optional<std::string> version;  // absent exactly with CMP_ANY
-  Package* owner = nullptr;            // the declaring package; none on the command line
+  OptionalText version;      // absent exactly with CMP_ANY
+  Package* owner = nullptr;  // the declaring package; none on the command line
 };
 
-// One flag, already escaped for a POSIX shell.
+// One flag, already escaped for a POSIX shell. Sixteen bytes: the kind and
+// the mark share the word before the text.
 struct Flag {
+  Flag(FlagKind kind, const Text& text, bool from_libs_private = false)
+      : kind(kind), from_libs_private(from_libs_private), text(text) {}
+
   FlagKind kind;
-  std::string text;
-  bool from_libs_private = false;  // given in Libs.private rather than Libs
+  bool from_libs_private;  // given in Libs.private rather than Libs
+  Text text;
 };
 
 // What the trace of the conflict check under --debug has learnt about one
@@ -68,21 +73,24 @@ struct CycleNotes {
 // One loaded package file, or the tool's own virtual package. Packages are
 // owned by the registry and never freed; the pointer lists below borrow.
 struct Package {
-  std::string key;  // name in the cache of loaded packages
-  std::optional<std::string> name;
-  std::optional<std::string> version;
-  std::optional<std::string> description;
-  std::optional<std::string> url;
-  std::optional<std::string> qxfiledir;  // directory of the package file
-  std::string path;  // of the package file it was read from; empty for the virtual package
-  std::optional<FileId> file;  // the package file, from its open
+  Text key;  // name in the cache of loaded packages
+  OptionalText name;
+  OptionalText version;
+  OptionalText description;
+  OptionalText url;
+  OptionalText qxfiledir;         // directory of the package file
+  // The package file it was read from, kept while a load observer (the
+  // structured query) takes failures, which name it; else empty, as for the
+  // virtual package.
+  Text path;
+  std::optional<FileId> file;     // the package file, from its open
 
-  std::vector<Requirement> requires_specs;
+  ArenaList<Requirement> requires_specs;
   // One loaded package per requires_specs entry ("requires" is a C++ keyword).
-  std::vector<Package*> requires_;
-  std::vector<Requirement> requires_private_specs;
+  ArenaList<Package*> requires_;
+  ArenaList<Requirement> requires_private_specs;
   // Loaded private requirements in field order, then every entry of requires_.
-  std::vector<Package*> requires_private;
+  ArenaList<Package*> requires_private;
 
   // Whether entry is one of requires_specs (rather than of
   // requires_private_specs).
@@ -91,27 +99,22 @@ struct Package {
            &entry <= &requires_specs.back();
   }
 
-  std::vector<Flag> libs;    // Libs and Libs.private, in file order
-  std::vector<Flag> cflags;  // Cflags, in file order
+  ArenaList<Flag> libs;    // Libs and Libs.private, in file order
+  ArenaList<Flag> cflags;  // Cflags, in file order
   // The -I and -L flags verification removed as naming system directories.
-  std::vector<Flag> dropped_flags;
+  ArenaList<Flag> dropped_flags;
 
-  // Variables the file defines, already expanded; absent until the first.
-  // A GLib hash table, since --print-variables prints its iteration order.
+  // Variables the file defines, already expanded; absent until the first,
+  // and dropped after the read when the run prints none (see ParseSwitches).
   std::unique_ptr<StringTable> variables;
 
-  // Requirement name -> entry, over Requires then Requires.private; the last
-  // entry of a name wins. Empty for a package without requirements. A key
-  // views the name of the first entry of that name, which lives as long as
-  // the package.
-  std::unordered_map<std::string_view, const Requirement*> requirements_by_name;
+  ArenaList<Requirement> conflicts;
 
-  std::vector<Requirement> conflicts;
-
-  bool uninstalled = false;  // loaded from a file whose path holds "uninstalled.qx"
-  int path_position = 0;     // position of the search directory; 0 if none
-  int libs_field_count = 0;
-  int libs_private_field_count = 0;
+  int path_position = 0;  // position of the search directory; 0 if none
+  std::uint8_t libs_field_count = 0;
+  std::uint8_t libs_private_field_count = 0;
+  bool cflags_given = false;       // a Cflags field gave a flag, kept or not
+  bool uninstalled = false;        // loaded from a file whose path holds "uninstalled.qx"
   bool in_requires_chain = false;  // set while a dependency walk expands it
   // Scratch mark of the closure walks that meet each package once (whether
   // the walk has entered it, and finished it); 0 outside such a walk.

@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 
+#include "byte_search.h"
 #include "diagnostics.h"
 #include "flag_fields.h"
 #include "line_map.h"
@@ -47,18 +50,33 @@ constexpr Keyword keywords[] = {
     {"URL", parse_url, SkippedBy::nothing},
 };
 
+constexpr std::size_t kKeywordCount = std::size(keywords);
+constexpr std::size_t kLongestKeyword = 16;
+
+// The keywords of each length, in table order, up to two: every line of
+// every file asks, so a name is compared with those of its length only.
+constexpr auto keywords_by_size = [] {
+  std::array<std::array<std::uint8_t, 2>, kLongestKeyword + 1> by_size{};
+  for (auto& slots : by_size) slots = {kKeywordCount, kKeywordCount};
+  for (std::size_t i = 0; i < kKeywordCount; ++i) {
+    auto& slots = by_size[keywords[i].name.size()];
+    if (slots[1] != kKeywordCount) throw "more than two keywords of one length";
+    slots[slots[0] == kKeywordCount ? 0 : 1] = static_cast<std::uint8_t>(i);
+  }
+  return by_size;
+}();
+
 const Keyword* find_keyword(std::string_view name) {
-  for (const Keyword& keyword : keywords) {
-    if (name == keyword.name) return &keyword;
+  if (name.size() > kLongestKeyword) return nullptr;
+  for (std::uint8_t i : keywords_by_size[name.size()]) {
+    if (i < kKeywordCount && name == keywords[i].name) return &keywords[i];
   }
   return nullptr;
 }
 
-bool is_keyword_byte(char c) { return is_letter(c) || is_digit(c) || c == '_' || c == '.'; }
-
-std::size_t skip_spaces(std::string_view text, std::size_t i) {
-  while (i < text.size() && is_space(text[i])) ++i;
-  return i;
+const char* skip_spaces(const char* at, const char* end) {
+  while (at != end && is_space(*at)) ++at;
+  return at;
 }
 
 void parse_field_line(Package& package, std::string_view keyword, std::string_view raw,
@@ -79,39 +97,41 @@ void parse_field_line(Package& package, std::string_view keyword, std::string_vi
 
 void parse_variable_line(Package& package, std::string_view name, std::string_view raw,
                          const std::string& path) {
-  if (!package.variables) package.variables = std::make_unique<StringTable>();
+  if (!package.variables) {
+    package.variables = parse_buffers.spare_variables ? std::move(parse_buffers.spare_variables)
+                                                      : std::make_unique<StringTable>();
+  }
   if (package.variables->contains(name)) {
     fatal(FatalKind::duplicate_variable, FatalChannel::verbose_error,
           "Duplicate definition of variable '%s' in '%s'\n", std::string(name).c_str(),
           path.c_str());
   }
   // The value is copied into the table.
-  std::string& value = parse_buffers.value;
-  trim_and_sub_into(package, raw, path, value);
-  debug_spew(" Variable declaration, '%.*s' has value '%s'\n", static_cast<int>(name.size()),
-             name.data(), value.c_str());
-  package.variables->insert(name, value);
+  std::string_view value = trim_and_sub_view(package, raw, path, parse_buffers.value);
+  debug_spew(" Variable declaration, '%.*s' has value '%.*s'\n", static_cast<int>(name.size()),
+             name.data(), static_cast<int>(value.size()), value.data());
+  package.variables->insert_new(name, value);
 }
 
-void set_text_field(std::optional<std::string>& field, const char* field_name, Package& package,
+void set_text_field(OptionalText& field, const char* field_name, Package& package,
                     std::string_view raw, const std::string& path) {
   if (field) {
     fatal(FatalKind::repeated_field, FatalChannel::verbose_error, "%s field occurs twice in '%s'\n",
           field_name, path.c_str());
   }
-  field = trim_and_sub(package, raw, path);
+  field = trim_and_sub_view(package, raw, path, parse_buffers.value);
 }
 
 // g_path_get_dirname of path. It depends only on the part of the path up to
-// its last '/', so the files of one directory share one call.
-std::string directory_of(const std::string& path) {
-  std::optional<std::string>& last_directory = parse_buffers.directory;
+// its last '/', so the files of one directory share one call, and one text.
+Text directory_of(const std::string& path) {
+  std::optional<Text>& last_directory = parse_buffers.directory;
   std::string& last_prefix = parse_buffers.directory_prefix;
   std::size_t slash = path.rfind('/');
   std::string_view prefix(path.data(), slash == std::string::npos ? 0 : slash + 1);
   if (!last_directory || prefix != last_prefix) {
     gchar* directory = g_path_get_dirname(path.c_str());
-    last_directory = directory;
+    last_directory = Text(directory);
     g_free(directory);
     last_prefix = prefix;
   }
@@ -138,7 +158,7 @@ void raise_file_too_long(Package& package, const std::string& path) {
 
 // A line of a file whose failures an observer takes: a fatal condition
 // becomes a failure of the file, and the line changes nothing.
-void parse_line_observed(Package& package, const char* line, const std::string& path,
+void parse_line_observed(Package& package, std::string_view line, const std::string& path,
                          ParseSwitches skip, std::size_t logical_line) {
   try {
     ScopedFatalThrow throw_on_fatal;
@@ -175,24 +195,28 @@ void parse_url(Package& package, std::string_view raw, const std::string& path) 
   set_text_field(package.url, "URL", package, raw, path);
 }
 
+// One pass: leading whitespace, the keyword, whitespace, the ':' or '=',
+// whitespace, and the value up to the trailing whitespace.
 LineParts split_line(std::string_view line) {
   LineParts parts;
-  std::string_view trimmed = trim_view(line);
-  if (trimmed.empty()) return parts;
-  std::size_t keyword_end = 0;
-  while (keyword_end < trimmed.size() && is_keyword_byte(trimmed[keyword_end])) ++keyword_end;
-  parts.keyword = trimmed.substr(0, keyword_end);
-  std::size_t next = skip_spaces(trimmed, keyword_end);
+  const char* end = line.data() + line.size();
+  const char* at = skip_spaces(line.data(), end);
+  if (at == end) return parts;
+  const char* keyword_end = skip_name_bytes(at, end);
+  parts.keyword = std::string_view(at, static_cast<std::size_t>(keyword_end - at));
+  at = skip_spaces(keyword_end, end);
   parts.kind = LineKind::ignored;
-  if (next == trimmed.size()) return parts;
-  if (trimmed[next] == ':') {
+  if (at == end) return parts;
+  if (*at == ':') {
     parts.kind = LineKind::field;
-  } else if (trimmed[next] == '=') {
+  } else if (*at == '=') {
     parts.kind = LineKind::variable;
   } else {
     return parts;
   }
-  parts.value = trimmed.substr(skip_spaces(trimmed, next + 1));
+  at = skip_spaces(at + 1, end);
+  while (end != at && is_space(end[-1])) --end;
+  parts.value = std::string_view(at, static_cast<std::size_t>(end - at));
   return parts;
 }
 
@@ -269,38 +293,52 @@ std::optional<std::string> reread_package_file(const std::string& path) {
 
 std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitches skip,
                                             std::string* open_failure) {
+  auto package = std::make_unique<Package>();
+  if (!read_package_file(*package, path, skip, open_failure)) return nullptr;
+  return package;
+}
+
+bool read_package_file(Package& target, const std::string& path, ParseSwitches skip,
+                       std::string* open_failure) {
   OpenPackageFile file = open_package_file(path);
   if (!file.descriptor) {
     std::string report =
         format_message("Failed to open '%s': %s\n", path.c_str(), g_strerror(errno));
     verbose_error("%s", report.c_str());
     if (open_failure) *open_failure = std::move(report);
-    return nullptr;
+    return false;
   }
   debug_spew("Parsing package file '%s'\n", path.c_str());
-  std::unique_ptr<Package> package = new_package_for_file(path);
+  Package* package = &target;
+  package->qxfiledir = directory_of(path);
   package->file = file.id;
 
   ByteSource source(file.descriptor.get(), kMaxPackageFileBytes);
   FileExpansion expansion(source);
+  ScopedFlagDropping dropping(skip.drop_flags);
   std::string& line = parse_buffers.line;
   bool observed = load_observer() != nullptr;
   std::size_t lines = 0;
   while (file.readable) {
-    bool read = read_one_line(source, line);
+    // The line is read as a C string: a NUL byte hides the rest of it.
+    std::string_view text;
+    bool read = read_line_text(source, line, text);
     if (source.over_limit()) {
       raise_file_too_long(*package, path);
       break;
     }
     if (!read) break;
-    // The line is read as a C string: a NUL byte hides the rest of it.
     if (observed) {
-      parse_line_observed(*package, line.c_str(), path, skip, lines);
+      parse_line_observed(*package, text, path, skip, lines);
     } else {
-      parse_line(*package, line.c_str(), path, skip);
+      parse_line(*package, text, path, skip);
     }
     ++lines;
   }
   if (lines == 0) verbose_error("Package file '%s' appears to be empty\n", path.c_str());
-  return package;
+  if (skip.drop_variables && package->variables) {
+    package->variables->clear();
+    parse_buffers.spare_variables = std::move(package->variables);
+  }
+  return true;
 }

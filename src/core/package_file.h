@@ -78,6 +78,12 @@ std::optional<std::string> reread_package_file(const std::string& path);
 std::unique_ptr<Package> parse_package_file(const std::string& path, ParseSwitches skip,
                                             std::string* open_failure = nullptr);
 
+// The same into package, a record with nothing set (the loader's lives in
+// the run's arena from the start, so that what a load observer keeps about
+// it keeps pointing at it); false when the file cannot be opened.
+bool read_package_file(Package& package, const std::string& path, ParseSwitches skip,
+                       std::string* open_failure = nullptr);
+
 // Processes one logical line of the file at path.
 void parse_line(Package& package, std::string_view line, const std::string& path,
                 ParseSwitches skip);

@@ -21,15 +21,14 @@ bool PackageIndex::has_stem(const Entry& entry, std::string_view stem) {
 }
 
 const PackageIndex::Entry* PackageIndex::find(std::string_view stem) const {
-  std::uint32_t hash = hash_of(stem);
   if (hashed_ < candidates_) {
     if (walked_lookups_ < kWalkedLookups) {
       ++walked_lookups_;
-      return find_walking(stem, hash);
+      return find_walking(stem);
     }
     index_candidates();
   }
-  return find_hashed(stem, hash);
+  return find_hashed(stem, hash_of(stem));
 }
 
 const PackageIndex::Entry* PackageIndex::find_hashed(std::string_view stem,
@@ -45,16 +44,14 @@ const PackageIndex::Entry* PackageIndex::find_hashed(std::string_view stem,
   }
 }
 
-// The first candidate of stem, found by walking the hashes in order.
-const PackageIndex::Entry* PackageIndex::find_walking(std::string_view stem,
-                                                      std::uint32_t hash) const {
+// The first candidate of stem, found by walking the candidates in order:
+// most differ in length.
+const PackageIndex::Entry* PackageIndex::find_walking(std::string_view stem) const {
   for (std::size_t block = 0; block * kBlockEntries < candidates_; ++block) {
-    const std::uint32_t* hashes = hash_blocks_[block].get();
+    const Entry* entries = entry_blocks_[block].get();
     std::size_t count = std::min(kBlockEntries, candidates_ - block * kBlockEntries);
-    for (const std::uint32_t* at = hashes;
-         (at = std::find(at, hashes + count, hash)) != hashes + count; ++at) {
-      const Entry& found = entry(block * kBlockEntries + (at - hashes));
-      if (has_stem(found, stem)) return &found;
+    for (const Entry* at = entries; at != entries + count; ++at) {
+      if (at->stem_size == stem.size() && has_stem(*at, stem)) return at;
     }
   }
   return nullptr;
@@ -71,6 +68,14 @@ const char* PackageIndex::lookup(std::string_view stem, int& position) const {
   const Entry* entry = find(stem);
   position = entry ? entry->position : 0;
   return entry ? path_of(*entry) : nullptr;
+}
+
+bool PackageIndex::lookup_into(std::string_view stem, std::string& path, int& position) const {
+  const Entry* entry = find(stem);
+  if (!entry) return false;
+  position = entry->position;
+  write_path(*entry, path);
+  return true;
 }
 
 int PackageIndex::position(std::string_view stem) const {
@@ -94,18 +99,32 @@ char* PackageIndex::allocate(std::size_t size) const {
   return stored;
 }
 
+void PackageIndex::write_path(const Entry& entry, std::string& path) const {
+  if (entry.path) {
+    path.assign(paths_[entry.path - 1]);
+    return;
+  }
+  const std::string& prefix = directories_[entry.directory_id()];
+  path.reserve(prefix.size() + entry.stem_size + 4);
+  path.assign(prefix);
+  path += '/';
+  path.append(entry.stem, entry.stem_size);
+  path += ".qx";
+}
+
 // Directory, '/', stem, ".qx": built into the arena on the first request.
 const char* PackageIndex::path_of(const Entry& entry) const {
   if (!entry.path) {
-    const std::string& prefix = directories_[entry.directory];
+    const std::string& prefix = directories_[entry.directory_id()];
     char* path = allocate(prefix.size() + entry.stem_size + 5);
     char* end = std::copy(prefix.begin(), prefix.end(), path);
     *end++ = '/';
     end = std::copy_n(entry.stem, entry.stem_size, end);
     std::memcpy(end, ".qx", 4);
-    entry.path = path;
+    paths_.push_back(path);
+    entry.path = static_cast<std::uint32_t>(paths_.size());
   }
-  return entry.path;
+  return paths_[entry.path - 1];
 }
 
 void PackageIndex::place(Slot placed) const {
@@ -117,7 +136,7 @@ void PackageIndex::place(Slot placed) const {
 
 // A slot array of count slots (a power of two) holding what the old one held.
 void PackageIndex::resize_slots(std::size_t count) const {
-  std::vector<Slot> old(count);
+  std::vector<Slot, LargeTableAllocator<Slot>> old(count);
   old.swap(slots_);
   for (Slot slot : old) {
     if (slot.index != 0) place(slot);
@@ -134,18 +153,20 @@ void PackageIndex::index_candidates() const {
   std::size_t mask = slots_.size() - 1;
   for (; hashed_ < candidates_; ++hashed_) {
     const Entry& candidate = entry(hashed_);
-    std::uint32_t hash = hash_at(hashed_);
+    std::string_view stem(candidate.stem, candidate.stem_size);
+    std::uint32_t hash = hash_of(stem);
     // Probe for the stem; it goes into the first empty slot unless found.
     std::size_t slot = hash & mask;
-    candidate.shadowed = false;
+    bool shadowed = false;
     for (; slots_[slot].index != 0; slot = (slot + 1) & mask) {
       if (slots_[slot].hash != hash) continue;
-      if (has_stem(entry(slots_[slot].index - 1), {candidate.stem, candidate.stem_size})) {
-        candidate.shadowed = true;
+      if (has_stem(entry(slots_[slot].index - 1), stem)) {
+        shadowed = true;
         break;
       }
     }
-    if (candidate.shadowed) continue;
+    candidate.directory = candidate.directory_id() | (shadowed ? kShadowed : 0);
+    if (shadowed) continue;
     slots_[slot] = {hash, static_cast<std::uint32_t>(hashed_ + 1)};
     ++provided_;
   }
@@ -157,29 +178,20 @@ std::uint32_t PackageIndex::add_directory(std::string_view prefix) {
 }
 
 void PackageIndex::insert(std::string_view stem, std::uint32_t directory, int position) {
-  add_candidate(stem, hash_of(stem), directory, position);
+  add_candidate(stem, directory, position);
   index_candidates();
 }
 
 void PackageIndex::add_candidate(std::string_view stem, std::uint32_t directory, int position) {
-  add_candidate(stem, hash_of(stem), directory, position);
-}
-
-void PackageIndex::add_candidate(std::string_view stem, std::uint32_t hash, std::uint32_t directory,
-                                 int position) {
   char* stored = allocate(stem.size() + 1);
   std::memcpy(stored, stem.data(), stem.size());
   stored[stem.size()] = '\0';
   std::size_t at = candidates_ % kBlockEntries;
-  if (at == 0) {
-    entry_blocks_.push_back(std::make_unique_for_overwrite<Entry[]>(kBlockEntries));
-    hash_blocks_.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(kBlockEntries));
-  }
-  entry_blocks_.back()[at] = {stored,    nullptr,  static_cast<std::uint32_t>(stem.size()),
-                              directory, position, false};
-  hash_blocks_.back()[at] = hash;
+  if (at == 0) entry_blocks_.push_back(std::make_unique_for_overwrite<Entry[]>(kBlockEntries));
+  entry_blocks_.back()[at] = {stored, static_cast<std::uint32_t>(stem.size()), position, directory,
+                              0};
   ++candidates_;
-  table_.reset();
+  if (table_) table_.reset();
 }
 
 std::vector<PackageIndex::Shadowed> PackageIndex::shadowed_files() const {
@@ -187,7 +199,7 @@ std::vector<PackageIndex::Shadowed> PackageIndex::shadowed_files() const {
   std::vector<Shadowed> files;
   for (std::size_t i = 0; i < candidates_; ++i) {
     const Entry& candidate = entry(i);
-    if (!candidate.shadowed) continue;
+    if (!candidate.shadowed()) continue;
     files.push_back({{candidate.stem, candidate.stem_size}, path_of(candidate)});
   }
   return files;
@@ -199,7 +211,7 @@ void PackageIndex::clear() {
   block_size_ = 0;
   directories_.clear();
   entry_blocks_.clear();
-  hash_blocks_.clear();
+  paths_.clear();
   candidates_ = 0;
   slots_.clear();
   hashed_ = 0;
@@ -214,7 +226,7 @@ GHashTable* PackageIndex::glib_table() const {
     index_candidates();
     table_ = new_borrowing_string_table();
     for (std::size_t i = 0; i < candidates_; ++i) {
-      if (!entry(i).shadowed) insert_borrowed(table_.get(), entry(i).stem, path_of(entry(i)));
+      if (!entry(i).shadowed()) insert_borrowed(table_.get(), entry(i).stem, path_of(entry(i)));
     }
   }
   return table_.get();

@@ -6,10 +6,11 @@
 //
 // The scan hands the index candidates: files in search order, where the
 // first candidate of a stem provides it. Nothing more happens to them while
-// the scan runs. The first lookups walk the candidates' hashes in order; a
-// flat open-addressing hash, which also drops the later candidates of a
-// stem, is built once lookups become frequent (or an insertion has to know
-// at once whether its stem is new).
+// the scan runs, not even hashing: a query of a few packages over a large
+// directory looks a few stems up. The first lookups walk the candidates in
+// order, comparing lengths; a flat open-addressing hash, which also drops
+// the later candidates of a stem, is built once lookups become frequent (or
+// an insertion has to know at once whether its stem is new).
 //
 // --list-all prints the entries in the iteration order of a GLib hash table
 // (g_str_hash, g_str_equal) fed the insertions in the order they were made;
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "glib_table.h"
+#include "huge_pages.h"
 
 class PackageIndex {
  public:
@@ -36,6 +38,9 @@ class PackageIndex {
   const char* lookup(std::string_view stem) const;
   // The same, with the position of the directory that provides stem.
   const char* lookup(std::string_view stem, int& position) const;
+  // The same into path, which keeps its storage, without keeping the path:
+  // a load reads the file once. False (path unchanged) when none does.
+  bool lookup_into(std::string_view stem, std::string& path, int& position) const;
   // The position of the directory that provides stem; 0 when none does.
   int position(std::string_view stem) const;
   // The number of stems provided.
@@ -58,10 +63,9 @@ class PackageIndex {
   Added add_unless_known(std::string_view stem, std::uint32_t directory, int position,
                          Wanted&& is_wanted) {
     index_candidates();
-    std::uint32_t hash = hash_of(stem);
-    if (find_hashed(stem, hash)) return Added::known;
+    if (find_hashed(stem, hash_of(stem))) return Added::known;
     if (!is_wanted()) return Added::refused;
-    add_candidate(stem, hash, directory, position);
+    add_candidate(stem, directory, position);
     index_candidates();
     return Added::added;
   }
@@ -88,14 +92,20 @@ class PackageIndex {
   }
 
  private:
+  // Twenty-four bytes: a scan may record a million.
   struct Entry {
-    const char* stem;          // NUL-terminated, in the arena
-    mutable const char* path;  // in the arena once asked for, else null
+    const char* stem;  // NUL-terminated, in the arena
     std::uint32_t stem_size;
-    std::uint32_t directory;
     int position;
-    mutable bool shadowed;  // an earlier candidate has the same stem
+    // The directory's id; its highest bit is set when an earlier candidate
+    // has the same stem (known once the candidate is hashed).
+    mutable std::uint32_t directory;
+    mutable std::uint32_t path;  // 1 + its index in paths_ once asked for, else 0
+
+    std::uint32_t directory_id() const { return directory & ~kShadowed; }
+    bool shadowed() const { return directory & kShadowed; }
   };
+  static constexpr std::uint32_t kShadowed = std::uint32_t{1} << 31;
 
   struct Slot {
     std::uint32_t hash;
@@ -112,16 +122,13 @@ class PackageIndex {
   const Entry& entry(std::size_t index) const {
     return entry_blocks_[index / kBlockEntries][index % kBlockEntries];
   }
-  std::uint32_t hash_at(std::size_t index) const {
-    return hash_blocks_[index / kBlockEntries][index % kBlockEntries];
-  }
-  void add_candidate(std::string_view stem, std::uint32_t hash, std::uint32_t directory,
-                     int position);
   const Entry* find(std::string_view stem) const;
   const Entry* find_hashed(std::string_view stem, std::uint32_t hash) const;
-  const Entry* find_walking(std::string_view stem, std::uint32_t hash) const;
+  const Entry* find_walking(std::string_view stem) const;
   void index_candidates() const;
   const char* path_of(const Entry& entry) const;
+  // Where path_of puts the path together, or the path it kept.
+  void write_path(const Entry& entry, std::string& path) const;
   char* allocate(std::size_t size) const;
   void place(Slot slot) const;
   void resize_slots(std::size_t count) const;
@@ -133,10 +140,10 @@ class PackageIndex {
   mutable std::size_t block_size_ = 0;
   std::vector<std::string> directories_;
   std::vector<std::unique_ptr<Entry[]>> entry_blocks_;
-  std::vector<std::unique_ptr<std::uint32_t[]>> hash_blocks_;
+  mutable std::vector<const char*> paths_;  // in the arena
   std::size_t candidates_ = 0;
   // The hash over the first hashed_ candidates, and how many stems it holds.
-  mutable std::vector<Slot> slots_;
+  mutable std::vector<Slot, LargeTableAllocator<Slot>> slots_;
   mutable std::size_t hashed_ = 0;
   mutable std::size_t provided_ = 0;
   mutable int walked_lookups_ = 0;

@@ -8,12 +8,15 @@
 // single-threaded and never starts a read inside another.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "string_table.h"
 #include "substitution.h"
+#include "text.h"
 
 struct ParseBuffers {
   std::string line;                      // the logical line being parsed
@@ -21,11 +24,24 @@ struct ParseBuffers {
   std::vector<std::string_view> pieces;  // a requirement list's pieces, views into its text
   std::vector<std::string_view> words;   // a flag field's words
   std::string directory_prefix;          // the last file's path up to its last '/'
-  std::optional<std::string> directory;  // that file's qxfiledir
+  std::optional<Text> directory;         // that file's qxfiledir, in the run's arena
   ExpansionBudget expansion;             // the bound of the file being read
+  bool drop_flags = false;               // for the file being read (ParseSwitches)
+  // The variables of a file read before, dropped and emptied, for the next
+  // file's variables.
+  std::unique_ptr<StringTable> spare_variables;
 };
 
 extern ParseBuffers parse_buffers;
+
+// Drops the flags of the file read for its lifetime when drop is set.
+class ScopedFlagDropping {
+ public:
+  explicit ScopedFlagDropping(bool drop) { parse_buffers.drop_flags = drop; }
+  ~ScopedFlagDropping() { parse_buffers.drop_flags = false; }
+  ScopedFlagDropping(const ScopedFlagDropping&) = delete;
+  ScopedFlagDropping& operator=(const ScopedFlagDropping&) = delete;
+};
 
 // Puts the buffers back to their start state (part of reset_process_state).
 void reset_parse_buffers();

@@ -5,14 +5,16 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <new>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "active_target.h"
+#include "arena.h"
 #include "build_config.h"
 #include "diagnostics.h"
-#include "key_table.h"
+#include "package_cache.h"
 #include "search_path.h"
 
 namespace {
@@ -22,9 +24,8 @@ bool package_init_done = false;
 struct Registry {
   // Every package ever loaded, kept alive to the end of the process; a
   // package replaced in the cache may still be referenced by others.
-  std::vector<std::unique_ptr<Package>> loaded;
-  // Keyed by views of the cached packages' own keys.
-  KeyTable<Package*> packages;
+  std::vector<ArenaPackage> loaded;
+  PackageCache packages;
   PackageIndex locations;
 };
 
@@ -196,18 +197,36 @@ bool name_ends_in_uninstalled(std::string_view name) {
 
 bool any_uninstalled_name() { return uninstalled_name_seen; }
 
-Package* find_loaded_package(const std::string& key) {
-  Package** found = packages.find(key);
-  return found ? *found : nullptr;
+Package* find_loaded_package(std::string_view key) {
+  return packages.find(key);
 }
 
+// The package moves into the run's arena, beside its texts and lists; its
+// requirement entries name it as their owner at its new place.
 Package* cache_package(std::unique_ptr<Package> package) {
-  Package* cached = loaded.emplace_back(std::move(package)).get();
-  packages.assign(cached->key, cached);
+  void* memory = run_arena().allocate(sizeof(Package), alignof(Package));
+  Package* cached = new (memory) Package(std::move(*package));
+  for (ArenaList<Requirement>* list :
+       {&cached->requires_specs, &cached->requires_private_specs, &cached->conflicts}) {
+    for (Requirement& entry : *list) {
+      if (entry.owner == package.get()) entry.owner = cached;
+    }
+  }
+  return cache_arena_package(ArenaPackage(cached));
+}
+
+ArenaPackage new_arena_package() {
+  return ArenaPackage(new (run_arena().allocate(sizeof(Package), alignof(Package))) Package());
+}
+
+Package* cache_arena_package(ArenaPackage package) {
+  Package* cached = package.get();
+  loaded.push_back(std::move(package));
+  packages.assign(cached);
   note_name(cached->key);
   return cached;
 }
 
 const PackageIndex& package_locations() { return locations; }
 
-int package_path_position(const std::string& stem) { return locations.position(stem); }
+int package_path_position(std::string_view stem) { return locations.position(stem); }

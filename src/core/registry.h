@@ -44,15 +44,29 @@ bool name_ends_in_uninstalled(std::string_view name);
 bool any_uninstalled_name();
 
 // The loaded package cached under key, or null.
-Package* find_loaded_package(const std::string& key);
+Package* find_loaded_package(std::string_view key);
 
-// Takes ownership of a loaded package and caches it under its key, replacing
-// (but keeping alive) any package cached there before.
+// Takes a loaded package and caches it under its key, replacing (but keeping
+// alive) any package cached there before. The package cached is a new record
+// in the run's arena with what package held; package itself goes.
 Package* cache_package(std::unique_ptr<Package> package);
+
+// Takes apart a package that lives in the run's arena (what it holds
+// outside the arena goes); the arena keeps its memory.
+struct PackageDestroyer {
+  void operator()(Package* package) const { package->~Package(); }
+};
+using ArenaPackage = std::unique_ptr<Package, PackageDestroyer>;
+
+// A package record with nothing set, in the run's arena, for a load to read
+// into and then cache in place (cache_arena_package); taken apart if the
+// read ends before that (a fatal condition a harness throws).
+ArenaPackage new_arena_package();
+Package* cache_arena_package(ArenaPackage package);
 
 // The index: stem -> path of the package file; for_each walks it in the
 // iteration order of a GLib hash table fed the same insertions.
 const PackageIndex& package_locations();
 
 // The position of the directory that provides stem; 0 when not indexed.
-int package_path_position(const std::string& stem);
+int package_path_position(std::string_view stem);

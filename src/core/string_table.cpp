@@ -18,9 +18,14 @@ StringTable::StringTable() = default;
 StringTable::~StringTable() = default;
 
 const StringTable::Entry* StringTable::find(std::string_view key) const {
+  if (!(key_sizes_ & size_bit(key.size()))) return nullptr;
   if (entries_.size() <= kLinearSearchSize) {
+    // Most keys differ in length or in their first byte.
     for (const Entry& entry : entries_) {
-      if (key_of(entry) == key) return &entry;
+      if (entry.key_size != key.size()) continue;
+      const char* stored = text_.data() + entry.key;
+      if (key.empty() || (stored[0] == key[0] && std::memcmp(stored, key.data(), key.size()) == 0))
+        return &entry;
     }
     return nullptr;
   }
@@ -71,9 +76,16 @@ void StringTable::insert(std::string_view key, std::string_view value) {
     entry.value_size = value_size;
     return;
   }
+  insert_new(key, value);
+}
+
+void StringTable::insert_new(std::string_view key, std::string_view value) {
+  table_.reset();
+  std::size_t value_size = std::min(value.size(), value.find('\0'));
   if (entries_.empty()) entries_.reserve(kFirstEntryCapacity);
   std::size_t key_start = append(key, value);
   entries_.push_back({key_start, key.size(), key_start + key.size() + 1, value_size});
+  key_sizes_ |= size_bit(key.size());
 }
 
 void StringTable::clear() {
@@ -82,6 +94,7 @@ void StringTable::clear() {
   indexed_text_ = nullptr;
   entries_.clear();
   text_.clear();
+  key_sizes_ = 0;
 }
 
 // The keys and values point into text_; the table owns neither.

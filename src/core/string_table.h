@@ -5,6 +5,7 @@
 // copy nothing.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,8 @@ class StringTable {
   std::optional<std::string_view> lookup_view(std::string_view key) const;
   // Adds key -> value; an existing value of key is replaced.
   void insert(std::string_view key, std::string_view value);
+  // Adds key -> value for a key the table does not hold.
+  void insert_new(std::string_view key, std::string_view value);
 
   std::size_t size() const { return entries_.size(); }
 
@@ -68,8 +71,13 @@ class StringTable {
   std::size_t append(std::string_view first, std::optional<std::string_view> second);
   GHashTable* glib_table() const;
 
+  static std::uint64_t size_bit(std::size_t size) { return std::uint64_t{1} << (size % 64); }
+
   std::string text_;
   std::vector<Entry> entries_;  // in insertion order
+  // A bit per length of the keys held (modulo 64): most lookups of a key the
+  // table does not hold end here.
+  std::uint64_t key_sizes_ = 0;
   // Key -> entry, kept once the table outgrows a linear search; its keys
   // point into text_ as it was when the index was last brought up to date.
   mutable KeyTable<std::size_t> index_;

@@ -1,11 +1,20 @@
 #include "substitution.h"
 
+#include "byte_search.h"
 #include "diagnostics.h"
 #include "line_reader.h"
 #include "parse_buffers.h"
 #include "variables.h"
 
 namespace {
+
+// The position of the first byte c in text from i on, or npos.
+template <char c>
+std::size_t position_of(std::string_view text, std::size_t i) {
+  const char* end = text.data() + text.size();
+  const char* found = find_byte<c>(text.data() + i, end);
+  return found == end ? std::string_view::npos : static_cast<std::size_t>(found - text.data());
+}
 
 std::string_view lookup_or_die(const Package& package, std::string_view name,
                                const std::string& path) {
@@ -35,7 +44,7 @@ void walk_substitutions(std::string_view text, OnText on_text, OnReference on_re
   std::string_view trimmed = trim_view(text);
   std::size_t i = 0;
   while (i < trimmed.size()) {
-    std::size_t dollar = trimmed.find('$', i);
+    std::size_t dollar = position_of<'$'>(trimmed, i);
     if (dollar == std::string_view::npos) {
       on_text(trimmed.substr(i));
       break;
@@ -47,7 +56,7 @@ void walk_substitutions(std::string_view text, OnText on_text, OnReference on_re
       i = dollar + 2;
     } else if (next == '{') {
       std::size_t name_start = dollar + 2;
-      std::size_t close = trimmed.find('}', name_start);
+      std::size_t close = position_of<'}'>(trimmed, name_start);
       std::size_t name_end = close == std::string_view::npos ? trimmed.size() : close;
       on_reference(trimmed.substr(name_start, name_end - name_start));
       i = close == std::string_view::npos ? trimmed.size() : close + 1;
@@ -82,6 +91,17 @@ void trim_and_sub_into(const Package& package, std::string_view text, const std:
         result.append(value);
       });
   budget.produced += result.size();
+}
+
+std::string_view trim_and_sub_view(const Package& package, std::string_view text,
+                                   const std::string& path, std::string& buffer) {
+  std::string_view trimmed = trim_view(text);
+  if (position_of<'$'>(trimmed, 0) != std::string_view::npos) {
+    trim_and_sub_into(package, trimmed, path, buffer);
+    return buffer;
+  }
+  parse_buffers.expansion.produced += trimmed.size();
+  return trimmed;
 }
 
 FileExpansion::FileExpansion(const ByteSource& source) : budget_(parse_buffers.expansion) {

@@ -74,6 +74,12 @@ std::string trim_and_sub(const Package& package, std::string_view text, const st
 void trim_and_sub_into(const Package& package, std::string_view text, const std::string& path,
                        std::string& result);
 
+// The same as a view: of text itself, trimmed, when it holds no '$' (most
+// values), else of buffer, which the result is substituted into. The view
+// lives as long as text or buffer.
+std::string_view trim_and_sub_view(const Package& package, std::string_view text,
+                                   const std::string& path, std::string& buffer);
+
 // The names of the ${name} references of text, in order, exactly as
 // trim_and_sub would look them up ("$${x}" is no reference).
 std::vector<std::string> variable_references(std::string_view text);

@@ -10,3 +10,5 @@ void enable_requires() { switches.loading.ignore_requires = false; }
 void disable_requires() { switches.loading.ignore_requires = true; }
 void enable_requires_private() { switches.loading.ignore_requires_private = false; }
 void disable_requires_private() { switches.loading.ignore_requires_private = true; }
+void drop_variables_after_reading() { switches.loading.drop_variables = true; }
+void drop_flags_after_checking() { switches.loading.drop_flags = true; }

@@ -9,11 +9,17 @@
 
 #include "target.h"
 
-// Which optional fields of a package file are read.
+// Which optional fields of a package file are read, and what is kept.
 struct ParseSwitches {
   bool ignore_requires = false;         // Requires lines are skipped silently
   bool ignore_private_libs = true;      // Libs.private counts as an unknown keyword
   bool ignore_requires_private = true;  // Requires.private lines are skipped silently
+  // A file's variables serve its own values only and are dropped once it is
+  // read, for a run that prints no package's variables.
+  bool drop_variables = false;
+  // The flag fields are read and checked but no flags are kept, for a run
+  // that prints no flags and traces nothing.
+  bool drop_flags = false;
 };
 
 struct Switches {
@@ -41,3 +47,5 @@ void enable_requires();
 void disable_requires();
 void enable_requires_private();
 void disable_requires_private();
+void drop_variables_after_reading();
+void drop_flags_after_checking();

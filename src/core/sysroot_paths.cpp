@@ -28,10 +28,12 @@ bool starts_inside(std::string_view path, std::string_view root) {
 
 // Puts root in front of the absolute directory that text holds from start
 // on, unless it lies inside root already.
-void root_directory(std::string& text, std::size_t start, const std::string& root) {
-  std::string_view dir = std::string_view(text).substr(start);
+void root_directory(Text& text, std::size_t start, const std::string& root) {
+  std::string_view dir = text.view().substr(start);
   if (!dir.starts_with('/') || starts_inside(dir, root)) return;
-  text.insert(start, root);
+  std::string rooted = text.str();
+  rooted.insert(start, root);
+  text = rooted;
 }
 
 }  // namespace
@@ -42,11 +44,11 @@ bool path_is_inside(std::string_view path, std::string_view root) {
   return starts_inside(path, root);
 }
 
-void put_sysroot_in_paths(std::vector<Flag>& flags, std::string_view sysroot) {
+void put_sysroot_in_paths(ArenaList<Flag>& flags, std::string_view sysroot) {
   std::string root = strdup_escape_shell(without_trailing_slashes(sysroot));
   if (root.empty()) return;
   for (std::size_t i = 0; i < flags.size(); ++i) {
-    std::string& text = flags[i].text;
+    Text& text = flags[i].text;
     std::string_view option = path_option_of(text);
     if (option.empty()) continue;
     if (text.size() == option.size()) {

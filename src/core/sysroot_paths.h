@@ -13,7 +13,6 @@
 #pragma once
 
 #include <string_view>
-#include <vector>
 
 #include "package.h"
 
@@ -25,7 +24,7 @@ bool path_is_inside(std::string_view path, std::string_view root);
 // Puts sysroot in front of the directory of every path flag of flags
 // (texts escaped for the shell, as the flag fields hold them; the sysroot is
 // escaped the same way). A sysroot that is empty or "/" changes nothing.
-void put_sysroot_in_paths(std::vector<Flag>& flags, std::string_view sysroot);
+void put_sysroot_in_paths(ArenaList<Flag>& flags, std::string_view sysroot);
 
 // put_sysroot_in_paths over the package's cflags and libs when its file lies
 // inside sysroot; returns whether it did.

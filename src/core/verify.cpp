@@ -20,7 +20,7 @@
 
 namespace {
 
-const char* or_null_text(const std::optional<std::string>& text) {
+const char* or_null_text(const OptionalText& text) {
   return text ? text->c_str() : "(null)";
 }
 
@@ -63,8 +63,7 @@ void verify_required_fields(const Package& package) {
 
 // A package met again inside a requirement cycle may not be verified yet and
 // may lack a version; its own verification reports that.
-bool satisfies(Comparison comparison, const std::optional<std::string>& found,
-               const std::optional<std::string>& wanted) {
+bool satisfies(Comparison comparison, const OptionalText& found, const OptionalText& wanted) {
   if (comparison == CMP_ANY) return true;
   if (!found) return true;
   return version_test(comparison, found->c_str(), wanted->c_str());
@@ -218,14 +217,14 @@ bool drop_system_library(const Package& package, const Flag& flag, const SystemD
 // Asks drop about every flag in order and moves those it names to dropped,
 // keeping the order of the others.
 template <typename Drop>
-void remove_flags(std::vector<Flag>& flags, std::vector<Flag>& dropped, Drop drop) {
+void remove_flags(ArenaList<Flag>& flags, ArenaList<Flag>& dropped, Drop drop) {
   auto kept = flags.begin();
   for (auto flag = flags.begin(); flag != flags.end(); ++flag) {
     if (drop(*flag)) {
-      dropped.push_back(std::move(*flag));
+      dropped.push_back(*flag);
       continue;
     }
-    if (kept != flag) *kept = std::move(*flag);
+    if (kept != flag) *kept = *flag;
     ++kept;
   }
   flags.erase(kept, flags.end());
@@ -255,7 +254,7 @@ std::optional<std::string> version_mismatch_message(const Package& package, cons
   std::string hint;
   if (required.url) {
     hint = std::string("You may find new versions of ") + or_null_text(required.name) + " at " +
-           *required.url + "\n";
+           required.url->c_str() + "\n";
   }
   return format_message("Package '%s' requires '%s %s %s' but version of %s is %s\n%s",
                         package.key.c_str(), required.key.c_str(),

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "package.h"
+#include "requirement_entries.h"
 
 // Checks the package, then strips its system include and library flags.
 // Returns only when every check passed. The system directories are read
@@ -55,17 +56,19 @@ std::optional<std::string> version_mismatch_message(const Package& package, cons
 
 // Calls report(entry, required, message) for each package required of
 // package.requires_private, in list order, whose version does not stand in
-// the relation that the entry under its key in requirements_by_name writes (a
-// package without such an entry is not checked), message being
+// the relation that the entry written for its key (RequirementEntries)
+// states (a package without such an entry is not checked), message being
 // version_mismatch_message's.
 template <typename Report>
 void for_each_version_mismatch(const Package& package, Report&& report) {
-  for (const Package* required : package.requires_private) {
-    auto entry = package.requirements_by_name.find(required->key);
-    if (entry == package.requirements_by_name.end()) continue;
-    if (std::optional<std::string> message =
-            version_mismatch_message(package, *required, *entry->second)) {
-      report(*entry->second, *required, *message);
+  if (package.requires_private.empty()) return;
+  RequirementEntries entries(package);
+  for (std::size_t i = 0; i < package.requires_private.size(); ++i) {
+    const Package* required = package.requires_private[i];
+    const Requirement* entry = entries.find_for(i, required->key);
+    if (!entry) continue;
+    if (std::optional<std::string> message = version_mismatch_message(package, *required, *entry)) {
+      report(*entry, *required, *message);
     }
   }
 }

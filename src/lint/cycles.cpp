@@ -136,7 +136,7 @@ std::vector<std::string> chain_back(Package* start, const FileGraph& graph, IsEn
     if (is_end(current)) {
       std::vector<std::string> keys;
       for (Package* step = current; step; step = reached_from[step])
-        keys.insert(keys.begin(), step->key);
+        keys.insert(keys.begin(), step->key.str());
       return keys;
     }
     for (Package* next : current->requires_private) {

@@ -37,7 +37,7 @@ std::string flag_directory(const Flag& flag) {
   return switches.qxsysrootdir.value_or("") + flag_argument(flag);
 }
 
-bool starts_with_any(const std::string& text, std::initializer_list<std::string_view> prefixes) {
+bool starts_with_any(std::string_view text, std::initializer_list<std::string_view> prefixes) {
   for (std::string_view prefix : prefixes) {
     if (text.starts_with(prefix)) return true;
   }
@@ -178,9 +178,9 @@ void check_libraries(const std::vector<ReadLine>& lines, Package& package, bool 
     std::set<std::string> reported;
     for (const Flag& flag : libs_of(line, package)) {
       std::string name = flag_argument(flag);
-      if (flag.kind != LIBS_l || name.empty() || reported.contains(flag.text)) continue;
+      if (flag.kind != LIBS_l || name.empty() || reported.contains(flag.text.str())) continue;
       if (libraries.finds(package, name)) continue;
-      reported.insert(flag.text);
+      reported.insert(flag.text.str());
       out.add(line.number, Check::library_not_found, not_found_message(flag, name));
     }
   }

@@ -83,7 +83,7 @@ void check_missing_fields(const std::vector<ReadLine>& lines, const Package& pac
                           FindingList& out) {
   struct RequiredField {
     const char* keyword;
-    const std::optional<std::string>& value;
+    const OptionalText& value;
   };
   const RequiredField fields[] = {
       {"Name", package.name}, {"Version", package.version}, {"Description", package.description}};

@@ -44,13 +44,13 @@ Package* load_entry(const Package& package, const Requirement& entry, int line, 
   return nullptr;
 }
 
-void load_entries(Package& package, const std::vector<Requirement>& entries, bool is_public,
-                  int line, std::vector<Package*>& private_packages, std::vector<Loaded>& loaded,
+void load_entries(Package& package, const ArenaList<Requirement>& entries, bool is_public,
+                  int line, ArenaList<Package*>& private_packages, std::vector<Loaded>& loaded,
                   FindingList& out) {
   for (const Requirement& entry : entries) {
     Package* required = load_entry(package, entry, line, out);
     if (!required) continue;
-    link_requirement(package, entry, is_public, required, private_packages);
+    link_requirement(package, is_public, required, private_packages);
     loaded.push_back({&entry, required, line});
   }
 }
@@ -59,7 +59,8 @@ void load_entries(Package& package, const std::vector<Requirement>& entries, boo
 // entry that does not load is left out.
 std::vector<Loaded> load_requirements(Package& package, const FieldLines& lines, FindingList& out) {
   std::vector<Loaded> loaded;
-  std::vector<Package*> private_packages;
+  ArenaList<Package*> private_packages;
+  reserve_requirement_lists(package, private_packages);
   load_entries(package, package.requires_specs, true, lines.requires_line, private_packages,
                loaded, out);
   load_entries(package, package.requires_private_specs, false, lines.requires_private_line,
@@ -85,7 +86,7 @@ void report_conflicts(Package& package, const FieldLines& lines, FindingList& ou
   for (const Package* candidate : closure_each_package_once(package, true)) {
     for (const Requirement& conflict : package.conflicts) {
       auto message = conflict_message(conflict, *candidate);
-      if (!message || !reported.insert({&conflict, candidate->key}).second) continue;
+      if (!message || !reported.insert({&conflict, candidate->key.str()}).second) continue;
       out.add(lines.conflicts_line, Check::conflict, without_line_end(*message));
     }
   }
@@ -103,12 +104,13 @@ std::vector<CycleStart> cycle_starts(const std::vector<Loaded>& loaded) {
 
 void check_required_twice(const Package& package, const FieldLines& lines, FindingList& out) {
   std::set<std::string> public_names;
-  for (const Requirement& entry : package.requires_specs) public_names.insert(entry.name);
+  for (const Requirement& entry : package.requires_specs) public_names.insert(entry.name.str());
   std::set<std::string> reported;
   for (const Requirement& entry : package.requires_private_specs) {
-    if (!public_names.contains(entry.name) || !reported.insert(entry.name).second) continue;
+    std::string name = entry.name.str();
+    if (!public_names.contains(name) || !reported.insert(name).second) continue;
     out.add(lines.requires_private_line, Check::required_twice,
-            "'" + entry.name + "' is named in both Requires and Requires.private");
+            "'" + name + "' is named in both Requires and Requires.private");
   }
 }
 

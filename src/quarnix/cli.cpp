@@ -229,6 +229,9 @@ void set_loading_switches() {
     enable_requires_private();
   }
   if (cli.pkg_flags == 0 && !cli.want_requires && !cli.want_exists) disable_requires();
+  if (!cli.want_variable_list && !cli.variable_name) drop_variables_after_reading();
+  // Verification traces the flags it removes.
+  if (cli.pkg_flags == 0 && !want_debug_spew) drop_flags_after_checking();
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ void write_query(JsonWriter& json, const JsonAnswer& answer) {
     json.key("package");
     json.string_or_null(package ? std::string_view(package->key) : std::string_view());
     json.key("version_found");
-    json.optional_string(package ? package->version : std::nullopt);
+    json.optional_string(package ? package->version : OptionalText());
     json.end_object();
   }
   json.end_array();

@@ -62,6 +62,14 @@ void JsonWriter::optional_string(const std::optional<std::string>& text) {
   }
 }
 
+void JsonWriter::optional_string(const OptionalText& text) {
+  if (text) {
+    string(*text);
+  } else {
+    null();
+  }
+}
+
 void JsonWriter::string_or_null(std::string_view text) {
   if (text.empty()) {
     null();

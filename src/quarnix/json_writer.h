@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text.h"
+
 class JsonWriter {
  public:
   enum class Layout { lines, one_line };
@@ -29,6 +31,7 @@ class JsonWriter {
   void string(std::string_view text);
   // The text, or null when there is none.
   void optional_string(const std::optional<std::string>& text);
+  void optional_string(const OptionalText& text);
   // The text, or null when it is empty.
   void string_or_null(std::string_view text);
   void number(long long value);

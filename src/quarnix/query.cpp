@@ -15,6 +15,7 @@
 #include "output.h"
 #include "package.h"
 #include "registry.h"
+#include "requirement_entries.h"
 #include "variables.h"
 #include "version.h"
 
@@ -58,18 +59,18 @@ void print_variable_names(const std::vector<Package*>& packages) {
 
 void print_provides(const std::vector<Package*>& packages) {
   for (const Package* package : packages) {
-    std::size_t start = package->key.find_first_not_of('/');
+    std::size_t start = package->key.view().find_first_not_of('/');
     if (start == std::string::npos) continue;
     output_printf("%s = %s\n", package->key.c_str() + start, package->version->c_str());
   }
 }
 
 // One requirement line: the key, with the operator and version written for it.
-void print_requirement(const Package& package, const Package& required) {
-  auto entry = package.requirements_by_name.find(required.key);
-  if (entry != package.requirements_by_name.end() && entry->second->comparison != CMP_ANY) {
-    output_printf("%s %s %s\n", required.key.c_str(), comparison_to_str(entry->second->comparison),
-                  entry->second->version->c_str());
+void print_requirement(const RequirementEntries& entries, const Package& required) {
+  const Requirement* entry = entries.find(required.key);
+  if (entry && entry->comparison != CMP_ANY) {
+    output_printf("%s %s %s\n", required.key.c_str(), comparison_to_str(entry->comparison),
+                  entry->version->c_str());
   } else {
     output_printf("%s\n", required.key.c_str());
   }
@@ -77,19 +78,21 @@ void print_requirement(const Package& package, const Package& required) {
 
 void print_requires(const std::vector<Package*>& packages) {
   for (const Package* package : packages) {
-    for (const Package* required : package->requires_) print_requirement(*package, *required);
+    RequirementEntries entries(*package);
+    for (const Package* required : package->requires_) print_requirement(entries, *required);
   }
 }
 
 // Private requirements that are not also public ones.
 void print_requires_private(const std::vector<Package*>& packages) {
   for (const Package* package : packages) {
+    RequirementEntries entries(*package);
     for (const Package* required : package->requires_private) {
-      const std::vector<Package*>& public_list = package->requires_;
+      const ArenaList<Package*>& public_list = package->requires_;
       if (std::find(public_list.begin(), public_list.end(), required) != public_list.end()) {
         continue;
       }
-      print_requirement(*package, *required);
+      print_requirement(entries, *required);
     }
   }
 }
@@ -113,7 +116,7 @@ int print_output(const std::vector<Package*>& packages) {
     line_end_owed = true;
   }
   if (cli.pkg_flags != 0) {
-    output_printf("%s", packages_get_flags(packages, cli.pkg_flags).c_str());
+    write_package_flags(packages, cli.pkg_flags);
     line_end_owed = true;
   }
   if (line_end_owed) output_printf("\n");
@@ -144,8 +147,11 @@ void log_request(LogFile* log, const Requirement& entry, const Package* package)
               entry.version ? entry.version->c_str() : "(null)");
 }
 
-std::string requested_not_found_message(const std::string& name) {
-  return "No package '" + name + "' found\n";
+std::string requested_not_found_message(std::string_view name) {
+  std::string message = "No package '";
+  message.append(name);
+  message += "' found\n";
+  return message;
 }
 
 // A package read without its Version (possible only while failures are
@@ -176,7 +182,7 @@ bool pkg_uninstalled(Package& package) {
 }
 
 bool process_package_args(const std::string& text, std::vector<Package*>& packages, LogFile* log) {
-  std::vector<Requirement> requested = parse_module_list(nullptr, text, "(command line arguments)");
+  ArenaList<Requirement> requested = parse_module_list(nullptr, text, "(command line arguments)");
   if (requested.empty()) {
     fprintf(stderr, "Must specify package names on the command line\n");
     return false;

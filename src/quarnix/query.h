@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "output.h"
@@ -31,7 +32,7 @@ std::unique_ptr<LogFile> open_log();
 void log_request(LogFile* log, const Requirement& entry, const Package* package);
 
 // "No package 'NAME' found", with its line end.
-std::string requested_not_found_message(const std::string& name);
+std::string requested_not_found_message(std::string_view name);
 
 // The report of a requested package whose version does not meet the entry's
 // constraint ("Requested ..." and, with a URL, where newer versions are);

@@ -1,7 +1,5 @@
 #include "shared_link_replay.h"
 
-#include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "diagnostics.h"
@@ -25,7 +23,7 @@ class ReplayObserver : public LoadObserver {
 
   void failed(LoadFailure failure) override {
     std::vector<std::string> chain;
-    for (const Frame& frame : loads_) chain.push_back(frame.package->key);
+    for (const Frame& frame : loads_) chain.push_back(frame.package->key.str());
     // The failure is about the innermost package itself unless it is about
     // one of its requirements.
     if (!failure.about_requirement && !chain.empty()) chain.pop_back();
@@ -42,17 +40,9 @@ class ReplayObserver : public LoadObserver {
 // A package's lists as the load with every field read left them.
 struct SavedLists {
   Package* package;
-  std::vector<Package*> requires_private;
-  std::unordered_map<std::string_view, const Requirement*> requirements_by_name;
+  ArenaList<Package*> requires_private;
+  ArenaList<Requirement> requires_private_specs;
 };
-
-// The entries a run without Requires.private links: the public ones, the
-// last of a name winning.
-std::unordered_map<std::string_view, const Requirement*> public_entries(const Package& package) {
-  std::unordered_map<std::string_view, const Requirement*> entries;
-  for (const Requirement& entry : package.requires_specs) entries[entry.name] = &entry;
-  return entries;
-}
 
 class Replay {
  public:
@@ -65,7 +55,7 @@ class Replay {
     }
     for (auto saved = saved_.rbegin(); saved != saved_.rend(); ++saved) {
       saved->package->requires_private = std::move(saved->requires_private);
-      saved->package->requirements_by_name = std::move(saved->requirements_by_name);
+      saved->package->requires_private_specs = std::move(saved->requires_private_specs);
     }
     return std::move(replay_);
   }
@@ -76,13 +66,14 @@ class Replay {
   void start(Package* package) {
     if (!replay_.loaded.insert(package).second) return;
     saved_.push_back({package, std::exchange(package->requires_private, {}),
-                      std::exchange(package->requirements_by_name, {})});
+                      std::exchange(package->requires_private_specs, {})});
     loads_.push_back({package, 0});
   }
 
+  // Without its private entries, verification finds each requirement's
+  // entry among the public ones, the last of a name winning.
   void finish(Package& package) {
     package.requires_private = package.requires_;
-    package.requirements_by_name = public_entries(package);
     check_requirement_versions(package);
     check_conflicts(package);
   }

@@ -27,6 +27,7 @@
 #include "numbered.h"
 #include "package.h"
 #include "switches.h"
+#include "texts.h"
 #include "verify.h"
 
 namespace {
@@ -85,7 +86,7 @@ struct Graph {
   }
 };
 
-const Packages& requirements_of(const Package& package, bool include_private) {
+const ArenaList<Package*>& requirements_of(const Package& package, bool include_private) {
   return include_private ? package.requires_private : package.requires_;
 }
 
@@ -244,7 +245,7 @@ class RandomGraph {
       }
       if (!long_one) return;
       for (Package* package : {graph.at(below(graph.packages.size())), long_one}) {
-        for (Packages* list : {&package->requires_, &package->requires_private}) {
+        for (ArenaList<Package*>* list : {&package->requires_, &package->requires_private}) {
           if (!list->empty()) list->erase(list->begin() + static_cast<long>(below(list->size())));
         }
       }
@@ -308,7 +309,7 @@ class RandomGraph {
   }
 
   void add_flags(Package& package) {
-    const std::string& key = package.key;
+    const std::string key = package.key.str();
     const std::vector<Flag> cflags = {{CFLAGS_I, "-I/i/" + key},
                                       {CFLAGS_I, "-I/shared"},
                                       {CFLAGS_OTHER, "-D" + key},

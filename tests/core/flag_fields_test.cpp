@@ -29,9 +29,9 @@ void PrintTo(const F& f, std::ostream* os) {
   *os << "{" << f.kind << ", '" << f.text << "'}";
 }
 
-std::vector<F> flags_of(const std::vector<Flag>& list) {
+std::vector<F> flags_of(const ArenaList<Flag>& list) {
   std::vector<F> flags;
-  for (const Flag& flag : list) flags.push_back({flag.kind, flag.text});
+  for (const Flag& flag : list) flags.push_back({flag.kind, flag.text.str()});
   return flags;
 }
 
@@ -320,7 +320,8 @@ TEST(UnescapeShellWords, TheFlagsThatHoldTwoWords) {
             (std::vector<std::string>{"-framework", "Core Kit"}));
   EXPECT_EQ(unescape_shell_words(package.libs[1].text),
             (std::vector<std::string>{"-framework", ""}));
-  EXPECT_EQ(unescape_shell_words(package.cflags.at(0).text),
+  ASSERT_EQ(package.cflags.size(), 1u);
+  EXPECT_EQ(unescape_shell_words(package.cflags[0].text),
             (std::vector<std::string>{"-idirafter", "/a b"}));
 }
 

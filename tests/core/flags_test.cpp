@@ -82,13 +82,13 @@ class Graph {
 template <typename List>
 Keys keys_of(const List& packages) {
   Keys keys;
-  for (const Package* package : packages) keys.push_back(package->key);
+  for (const Package* package : packages) keys.push_back(package->key.str());
   return keys;
 }
 
 std::vector<std::string> texts_of(const std::vector<PlacedFlag>& flags) {
   std::vector<std::string> texts;
-  for (const PlacedFlag& placed : flags) texts.push_back(placed.flag->text);
+  for (const PlacedFlag& placed : flags) texts.push_back(placed.flag->text.str());
   return texts;
 }
 
@@ -604,6 +604,43 @@ TEST_F(FlagAssembly, SharedListsLeaveOutLibsPrivate) {
   std::vector<PlacedFlag> placed = packages_get_flag_list(graph.list({"alpha"}), LIBS_l, false);
   ASSERT_EQ(placed.size(), 2u);
   EXPECT_EQ(placed[1].package->key, "beta");
+}
+
+// The flags string is written as the flags are met, each compared with the
+// last one written; the walk over every path puts the lists together first.
+// A Libs.private flag left out must not keep two equal flags apart.
+TEST_F(FlagAssembly, FlagsWrittenAsMetAreThoseOfTheLists) {
+  Graph graph;
+  Flag hidden = lib("-lp");
+  hidden.from_libs_private = true;
+  graph.add("alpha", 2, {cflag("-DA"), cflag("-pthread"), cflag("-I/a")},
+            {lib("-L/a"), lib("-lx"), hidden});
+  graph.add("beta", 1, {cflag("-pthread"), cflag("-I/a"), cflag("-DB")},
+            {lib("-lx"), lib("-L/a"), lib("-lb")});
+  graph.require("alpha", {"beta"});
+  struct Case {
+    bool private_libs;
+    std::optional<std::string> sysroot;
+    std::uint8_t mask;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {false, {}, CFLAGS_OTHER, "-DA -pthread -DB "},
+      {false, {}, CFLAGS_I, "-I/a "},
+      {false, {}, LIBS_L, "-L/a "},
+      {false, {}, LIBS_l | LIBS_OTHER, "-lx -lb "},
+      {true, {}, LIBS_l | LIBS_OTHER, "-lx -lp -lx -lb "},
+      {false, "/sr", CFLAGS_ANY | LIBS_ANY, "-DA -pthread -DB -I/sr/a -L/sr/a -lx -lb "},
+      {true, "/sr", CFLAGS_ANY | LIBS_ANY, "-DA -pthread -DB -I/sr/a -L/sr/a -lx -lp -lx -lb "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mask " << int{c.mask} << ", private libs "
+                                    << c.private_libs << ", sysroot " << c.sysroot.value_or("-"));
+    switches.loading.ignore_private_libs = !c.private_libs;
+    switches.qxsysrootdir = c.sysroot;
+    EXPECT_EQ(packages_get_flags(graph.list({"alpha"}), c.mask), c.expected);
+    EXPECT_EQ(packages_get_flags_literal(graph.list({"alpha"}), c.mask), c.expected);
+  }
 }
 
 TEST_F(FlagAssembly, NoPackagesGiveAnEmptyString) {

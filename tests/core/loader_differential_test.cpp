@@ -25,6 +25,7 @@
 #include "package_file.h"
 #include "process_state.h"
 #include "registry.h"
+#include "requirement_entries.h"
 #include "search_path.h"
 #include "switches.h"
 #include "verify.h"
@@ -37,6 +38,9 @@ namespace {
 namespace plain {
 
 Package* internal_get_package(const std::string& name, bool warn);
+Package* internal_get_package(const Text& name, bool warn) {
+  return internal_get_package(name.str(), warn);
+}
 
 std::string key_from_file_name(const std::string& file_name) {
   std::size_t end = file_name.size() - 3;
@@ -51,7 +55,6 @@ Package* load_requirement(Package& package, const Requirement& entry, bool warn)
     fatal(FatalChannel::verbose_error, "Package '%s', required by '%s', not found\n",
           entry.name.c_str(), package.key.c_str());
   }
-  package.requirements_by_name[entry.name] = &entry;
   return required;
 }
 
@@ -245,11 +248,12 @@ class Describer {
       for (const Package* required : package->requires_private) {
         text.append(" ").append(id(required));
       }
-      std::map<std::string, const Requirement*> by_name(package->requirements_by_name.begin(),
-                                                        package->requirements_by_name.end());
-      text += " by_name:";
-      for (const auto& [name, entry] : by_name) {
-        text += " " + name + "/" + std::to_string(entry->comparison) + "/" +
+      RequirementEntries entries(*package);
+      text += " entries:";
+      for (const Package* required : package->requires_private) {
+        const Requirement* entry = entries.find(required->key);
+        if (!entry) continue;
+        text += " " + entry->name + "/" + std::to_string(entry->comparison) + "/" +
                 entry->version.value_or("-");
       }
       text += "\n";

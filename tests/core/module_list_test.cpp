@@ -9,6 +9,7 @@
 
 #include "diagnostics.h"
 #include "package.h"
+#include "texts.h"
 
 namespace {
 
@@ -30,9 +31,12 @@ void PrintTo(const Entry& e, std::ostream* os) {
       << (e.version ? "'" + *e.version + "'" : std::string("none")) << "}";
 }
 
-std::vector<Entry> entries_of(const std::vector<Requirement>& list) {
+std::vector<Entry> entries_of(const ArenaList<Requirement>& list) {
   std::vector<Entry> entries;
-  for (const Requirement& r : list) entries.push_back({r.name, r.comparison, r.version});
+  for (const Requirement& r : list) {
+    entries.push_back({r.name.str(), r.comparison,
+                       r.version ? std::optional<std::string>(r.version->str()) : std::nullopt});
+  }
   return entries;
 }
 

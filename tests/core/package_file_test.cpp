@@ -18,6 +18,7 @@
 #include "numbered.h"
 #include "package.h"
 #include "substitution.h"
+#include "texts.h"
 
 namespace {
 
@@ -115,10 +116,10 @@ TEST_F(PackageFile, TextFields) {
     SCOPED_TRACE("file: " + c.file);
     std::unique_ptr<Package> package = parse(c.file);
     ASSERT_NE(package, nullptr);
-    EXPECT_EQ(package->name, c.name);
-    EXPECT_EQ(package->version, c.version);
-    EXPECT_EQ(package->description, c.description);
-    EXPECT_EQ(package->url, c.url);
+    EXPECT_EQ(optional_string(package->name), c.name);
+    EXPECT_EQ(optional_string(package->version), c.version);
+    EXPECT_EQ(optional_string(package->description), c.description);
+    EXPECT_EQ(optional_string(package->url), c.url);
   }
 }
 
@@ -211,7 +212,6 @@ TEST_F(PackageFile, FullRecord) {
   EXPECT_EQ(package->libs_private_field_count, 1);
   EXPECT_TRUE(package->requires_.empty());
   EXPECT_TRUE(package->requires_private.empty());
-  EXPECT_TRUE(package->requirements_by_name.empty());
   EXPECT_FALSE(package->uninstalled);
   EXPECT_EQ(package->path_position, 0);
   EXPECT_FALSE(package->in_requires_chain);
@@ -362,7 +362,7 @@ TEST_F(PackageFile, SwitchesDecideWhichFieldsAreRead) {
     EXPECT_EQ(package->requires_specs.size(), c.requires_count);
     EXPECT_EQ(package->requires_private_specs.size(), c.requires_private_count);
     std::vector<std::string> libs;
-    for (const Flag& flag : package->libs) libs.push_back(flag.text);
+    for (const Flag& flag : package->libs) libs.push_back(flag.text.str());
     EXPECT_EQ(libs, c.libs);
   }
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ascii.h"
+#include "byte_search.h"
 #include "byte_stream.h"
 #include "diagnostics.h"
 #include "flag_fields.h"
@@ -137,6 +138,47 @@ TEST(ReaderDifferential, BufferedReaderMatchesThePlainReaderAtAnyBufferSize) {
   }
 }
 
+// Each line as read_line_text gives it, and the physical line it starts on.
+Calls texts_to_the_end(ByteSource& source) {
+  Calls calls;
+  std::string buffer = "stale";
+  for (;;) {
+    std::string_view text = "stale";
+    bool more = read_line_text(source, buffer, text);
+    calls.emplace_back(more, more ? std::string(text) + "@" + std::to_string(source.logical_line())
+                                  : std::string());
+    if (!more) return calls;
+  }
+}
+
+// The same from read_one_line, the line cut at its first NUL.
+Calls lines_to_the_end(ByteSource& source) {
+  Calls calls;
+  std::string line;
+  for (;;) {
+    bool more = read_one_line(source, line);
+    calls.emplace_back(more, more ? std::string(line.c_str()) + "@" +
+                                        std::to_string(source.logical_line())
+                                  : std::string());
+    if (!more) return calls;
+  }
+}
+
+// Lines taken in place from the buffer and lines copied, wherever the
+// buffers end, are the lines read_one_line gives, on the same physical lines.
+TEST(ReaderDifferential, LineTextMatchesTheLineAtAnyBufferSize) {
+  const std::string alphabet("ab #\\\n\r\t=:$\0x\n\n", 15);
+  for (unsigned seed = 1; seed <= 3000; ++seed) {
+    std::mt19937 rng(seed);
+    std::string bytes = random_text(rng, alphabet, 1 + seed % 300);
+    std::size_t chunk = 1 + rng() % 40;
+    ByteSource in_place(bytes, chunk);
+    ByteSource copied(bytes, chunk);
+    ASSERT_EQ(texts_to_the_end(in_place), lines_to_the_end(copied))
+        << testing::PrintToString(bytes) << " chunk " << chunk;
+  }
+}
+
 TEST(ReaderDifferential, DescriptorReaderMatchesThePlainReader) {
   const std::string alphabet("ab #\\\n\r\t=:$\0x", 13);
   std::string long_line(10000, 'y');
@@ -163,6 +205,25 @@ TEST(ReaderDifferential, FailedReadIsTheEnd) {
   EXPECT_FALSE(read_one_line(source, line));
   EXPECT_EQ(line, "");
   EXPECT_FALSE(read_one_line(source, line));
+}
+
+// The end of a run of name bytes, sixteen bytes at a time, against a byte at
+// a time, from every start over texts of every byte value.
+TEST(ReaderDifferential, NameRunEndsWhereTheBytewiseRunEnds) {
+  std::string alphabet;
+  for (int c = 0; c < 256; ++c) alphabet += static_cast<char>(c);
+  const std::string names = "aZz09_.Az";
+  for (unsigned seed = 1; seed <= 2000; ++seed) {
+    std::mt19937 rng(seed);
+    std::string text = random_text(rng, names, 40) + random_text(rng, alphabet, 3) +
+                       random_text(rng, names, 20);
+    const char* end = text.data() + text.size();
+    for (const char* start = text.data(); start <= end; ++start) {
+      const char* plain = start;
+      while (plain != end && is_name_byte(*plain)) ++plain;
+      ASSERT_EQ(skip_name_bytes(start, end), plain) << testing::PrintToString(text);
+    }
+  }
 }
 
 // --- trimming and substitution -------------------------------------------

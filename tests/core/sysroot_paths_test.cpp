@@ -16,20 +16,20 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-std::vector<Flag> flags_of(const Texts& texts) {
-  std::vector<Flag> flags;
+ArenaList<Flag> flags_of(const Texts& texts) {
+  ArenaList<Flag> flags;
   for (const std::string& text : texts) flags.push_back({CFLAGS_OTHER, text});
   return flags;
 }
 
-Texts texts_of(const std::vector<Flag>& flags) {
+Texts texts_of(const ArenaList<Flag>& flags) {
   Texts texts;
-  for (const Flag& flag : flags) texts.push_back(flag.text);
+  for (const Flag& flag : flags) texts.push_back(flag.text.str());
   return texts;
 }
 
 Texts with_sysroot(const Texts& texts, const std::string& sysroot) {
-  std::vector<Flag> flags = flags_of(texts);
+  ArenaList<Flag> flags = flags_of(texts);
   put_sysroot_in_paths(flags, sysroot);
   return texts_of(flags);
 }

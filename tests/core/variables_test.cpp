@@ -21,7 +21,7 @@ std::unique_ptr<Package> make_package(
     std::optional<std::string> qxfiledir = std::nullopt) {
   auto package = std::make_unique<Package>();
   package->key = key;
-  package->qxfiledir = std::move(qxfiledir);
+  if (qxfiledir) package->qxfiledir = *qxfiledir;
   if (!variables.empty()) {
     package->variables = std::make_unique<StringTable>();
     for (const auto& [name, value] : variables) package->variables->insert(name, value);

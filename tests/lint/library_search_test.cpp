@@ -20,6 +20,7 @@
 #include "libraries.h"
 #include "numbered.h"
 #include "package.h"
+#include "texts.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ TEST(DirectoryListings, DirectoriesWithoutReadOrSearchPermission) {
 std::vector<std::string> flag_dirs(const Package& package) {
   std::vector<std::string> dirs;
   for (const Flag& flag : package.libs) {
-    if (flag.kind == LIBS_L) dirs.push_back(flag.text.substr(2));
+    if (flag.kind == LIBS_L) dirs.push_back(std::string(flag.text.view().substr(2)));
   }
   return dirs;
 }
