@@ -14,6 +14,7 @@
 
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <random>
@@ -369,13 +370,14 @@ void for_each_random_graph(Check check) {
 // Whether package reaches itself through one requirement or more.
 bool on_a_cycle(Package* package, bool include_private) {
   std::set<Package*> seen;
-  Packages pending = requirements_of(*package, include_private);
+  const ArenaList<Package*>& first = requirements_of(*package, include_private);
+  Packages pending(first.begin(), first.end());
   while (!pending.empty()) {
     Package* current = pending.back();
     pending.pop_back();
     if (current == package) return true;
     if (!seen.insert(current).second) continue;
-    const Packages& required = requirements_of(*current, include_private);
+    const ArenaList<Package*>& required = requirements_of(*current, include_private);
     pending.insert(pending.end(), required.begin(), required.end());
   }
   return false;
@@ -459,8 +461,9 @@ Packages seen_set_preorder(Package& package, bool include_private) {
     pending.pop_back();
     if (!seen.insert(current).second) continue;
     order.push_back(current);
-    const Packages& required = requirements_of(*current, include_private);
-    pending.insert(pending.end(), required.rbegin(), required.rend());
+    const ArenaList<Package*>& required = requirements_of(*current, include_private);
+    pending.insert(pending.end(), std::make_reverse_iterator(required.end()),
+                   std::make_reverse_iterator(required.begin()));
   }
   return order;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "arena_list.h"
+#include "numbered.h"
 #include "package.h"
 #include "process_state.h"
 #include "texts.h"
@@ -55,7 +56,7 @@ ArenaList<Requirement> random_entries(std::mt19937& rng, std::size_t count, int 
   ArenaList<Requirement> entries;
   for (std::size_t i = 0; i < count; ++i) {
     Requirement entry;
-    entry.name = "p" + std::to_string(rng() % names);
+    entry.name = numbered("p", rng() % names);
     entries.push_back(entry);
   }
   return entries;
