@@ -62,6 +62,12 @@ set(_QUARNIX_ENVIRONMENT
     QUARNIX_TOP_BUILD_DIR QUARNIX_DISABLE_UNINSTALLED QUARNIX_SYSTEM_INCLUDE_PATH C_INCLUDE_PATH
     CPLUS_INCLUDE_PATH QUARNIX_ALLOW_SYSTEM_CFLAGS QUARNIX_SYSTEM_LIBRARY_PATH
     QUARNIX_ALLOW_SYSTEM_LIBS QUARNIX_SYSROOT_MODE QUARNIX_TARGET_PATH)
+# The condition that one of them is set: DEFINED ENV{...} OR DEFINED ...
+set(_QUARNIX_ANY_ENVIRONMENT "")
+foreach(_quarnix_name IN LISTS _QUARNIX_ENVIRONMENT)
+  list(APPEND _QUARNIX_ANY_ENVIRONMENT OR DEFINED "ENV{${_quarnix_name}}")
+endforeach()
+list(POP_FRONT _QUARNIX_ANY_ENVIRONMENT)
 
 # The views of --json behind each result, and what a result drops from the
 # front of each flag.
@@ -72,9 +78,31 @@ set(_QUARNIX_VIEW_LDFLAGS libs)
 set(_QUARNIX_VIEW_LIBRARY_DIRS libs_L)
 set(_QUARNIX_VIEW_LIBRARIES libs_l)
 set(_QUARNIX_VIEW_LDFLAGS_OTHER libs_other)
+# The views of a link mode in the tool's order, each with the control byte 6
+# before it.
+string(ASCII 6 _QUARNIX_VIEW_MARK)
+set(_QUARNIX_VIEW_KEYWORDS "")
+foreach(_quarnix_view IN ITEMS cflags cflags_I cflags_other libs libs_L libs_l libs_other dropped)
+  list(APPEND _QUARNIX_VIEW_KEYWORDS "${_QUARNIX_VIEW_MARK}${_quarnix_view}")
+endforeach()
 set(_QUARNIX_PREFIX_INCLUDE_DIRS "-I")
 set(_QUARNIX_PREFIX_LIBRARY_DIRS "-L")
 set(_QUARNIX_PREFIX_LIBRARIES "-l")
+
+# What a check asks the tool for, in each link mode.
+set(_QUARNIX_MEMBERS_shared query,errors,global_variables,files,file_stamps,shared:args,packages:requested)
+set(_QUARNIX_MEMBERS_static query,errors,global_variables,files,file_stamps,static:args,packages:requested)
+
+# The fixed texts of the tool's layout around the members the module cuts
+# out of its answer, and their lengths.
+set(_QUARNIX_PACKAGES_START ",\n  \"packages\": ")
+set(_QUARNIX_FILES_START "\n  \"files\": [\n    \"")
+set(_QUARNIX_STAMPS_START "\"\n  ],\n  \"file_stamps\": [")
+set(_QUARNIX_VIEWS_START_shared ",\n  \"shared\": {\n    \"")
+set(_QUARNIX_VIEWS_START_static ",\n  \"static\": {\n    \"")
+string(LENGTH "${_QUARNIX_FILES_START}" _QUARNIX_FILES_START_LENGTH)
+string(LENGTH "${_QUARNIX_STAMPS_START}" _QUARNIX_STAMPS_START_LENGTH)
+string(LENGTH "${_QUARNIX_VIEWS_START_shared}" _QUARNIX_VIEWS_START_LENGTH)
 
 # Sets out_var to a hint for a requirement written without the blanks around
 # its operator ("foo>=1" names a package "foo>=1", "foo >=1" an unknown
@@ -92,30 +120,29 @@ endfunction()
 
 # Settles the search path's variables: a value in the environment is kept in
 # the cache entry of its name; one that the environment lacks is taken from
-# the cache. Sets <assignments_var> to the assignments ("NAME=value") that
-# the tool needs on top of the environment, <values_var> to a text of the
-# values in force.
-function(_quarnix_settle_environment assignments_var values_var)
-  set(assignments "")
-  set(values "")
-  foreach(name IN LISTS _QUARNIX_PRECIOUS)
-    if(DEFINED ENV{${name}})
-      if(NOT DEFINED CACHE{${name}} OR NOT "$ENV{${name}}" STREQUAL "$CACHE{${name}}")
-        set(${name} "$ENV{${name}}" CACHE STRING
-            "${name} of the configure that first ran quarnix, unless the environment sets it"
+# the cache. Sets _quarnix_assignments to the assignments ("NAME=value")
+# that the tool needs on top of the environment, _quarnix_values to a text
+# of the values in force. (A macro: a check settles them for every call.)
+macro(_quarnix_settle_environment)
+  set(_quarnix_assignments "")
+  set(_quarnix_values "")
+  foreach(_quarnix_name IN LISTS _QUARNIX_PRECIOUS)
+    if(DEFINED ENV{${_quarnix_name}})
+      if(NOT DEFINED CACHE{${_quarnix_name}} OR
+         NOT "$ENV{${_quarnix_name}}" STREQUAL "$CACHE{${_quarnix_name}}")
+        set(${_quarnix_name} "$ENV{${_quarnix_name}}" CACHE STRING
+            "${_quarnix_name} of the configure that first ran quarnix, unless the environment sets it"
             FORCE)
       endif()
-    elseif(DEFINED CACHE{${name}})
-      list(APPEND assignments "${name}=$CACHE{${name}}")
+    elseif(DEFINED CACHE{${_quarnix_name}})
+      list(APPEND _quarnix_assignments "${_quarnix_name}=$CACHE{${_quarnix_name}}")
     else()
-      string(APPEND values "${name} unset\n")
+      string(APPEND _quarnix_values "${_quarnix_name} unset\n")
       continue()
     endif()
-    string(APPEND values "${name}=$CACHE{${name}}\n")
+    string(APPEND _quarnix_values "${_quarnix_name}=$CACHE{${_quarnix_name}}\n")
   endforeach()
-  set(${assignments_var} "${assignments}" PARENT_SCOPE)
-  set(${values_var} "${values}" PARENT_SCOPE)
-endfunction()
+endmacro()
 
 # Runs the tool with the arguments (for the target in a cross build, see
 # QuarnixCrossBuild.cmake), with the search path settled, its standard output
@@ -130,7 +157,8 @@ function(_quarnix_run_into out output_file)
     set(launcher "${_quarnix_check_launcher}")
     set(target_args "${_quarnix_check_target_args}")
   else()
-    _quarnix_settle_environment(assignments values)
+    _quarnix_settle_environment()
+    set(assignments "${_quarnix_assignments}")
     _quarnix_cross_command(launcher target_args)
   endif()
   if(assignments)
@@ -169,34 +197,60 @@ endfunction()
 # sets, for the check's run, _quarnix_check_assignments, _quarnix_check_launcher
 # and _quarnix_check_target_args in the caller's scope.
 function(_quarnix_signature out_var)
-  _quarnix_settle_environment(assignments text)
-  foreach(name IN LISTS _QUARNIX_ENVIRONMENT)
-    if(DEFINED ENV{${name}})
-      string(APPEND text "${name}=$ENV{${name}}\n")
-    endif()
-  endforeach()
-  _quarnix_cross_command(launcher target_args)
+  _quarnix_settle_environment()
+  set(text "${_quarnix_values}")
+  # Most environments set none of them.
+  if(${_QUARNIX_ANY_ENVIRONMENT})
+    foreach(name IN LISTS _QUARNIX_ENVIRONMENT)
+      if(DEFINED ENV{${name}})
+        string(APPEND text "${name}=$ENV{${name}}\n")
+      endif()
+    endforeach()
+  endif()
+  set(launcher "")
+  set(target_args "")
+  # Only a cross build or a target runs the tool otherwise.
+  if(QUARNIX_TARGET OR CMAKE_CROSSCOMPILING)
+    _quarnix_cross_command(launcher target_args)
+  endif()
   file(TIMESTAMP "${Quarnix_EXECUTABLE}" tool_time "%s" UTC)
   string(SHA256 signature
          "${Quarnix_EXECUTABLE} ${tool_time}\n${ARGN}\n${text}${launcher}\n${target_args}")
   set(${out_var} "${signature}" PARENT_SCOPE)
-  set(_quarnix_check_assignments "${assignments}" PARENT_SCOPE)
+  set(_quarnix_check_assignments "${_quarnix_assignments}" PARENT_SCOPE)
   set(_quarnix_check_launcher "${launcher}" PARENT_SCOPE)
   set(_quarnix_check_target_args "${target_args}" PARENT_SCOPE)
 endfunction()
 
-# A stamp of the package files' contents; a missing file has its own. It is
-# the SHA-256 of a line "FILE DIGEST" for each file.
-function(_quarnix_files_stamp out_var)
-  set(stamps "")
-  foreach(file IN LISTS ARGN)
-    set(stamp "(missing)")
-    if(EXISTS "${file}")
-      file(SHA256 "${file}" stamp)
+# The stamp of the package files as they are now: the SHA-256 of the text of
+# the member file_stamps that the tool would write for them (each file's
+# size and time of change, with its digest for those in the list
+# <digested>, null for one that is gone or not a regular file).
+function(_quarnix_files_stamp out_var files digested)
+  set(text "[")
+  set(separator "\n    ")
+  foreach(file IN LISTS files)
+    string(APPEND text "${separator}")
+    set(separator ",\n    ")
+    if(NOT EXISTS "${file}" OR IS_DIRECTORY "${file}")
+      string(APPEND text "null")
+      continue()
     endif()
-    string(APPEND stamps "${file} ${stamp}\n")
+    file(SIZE "${file}" size)
+    file(TIMESTAMP "${file}" time "%s" UTC)
+    string(APPEND text "{\"size\": ${size}, \"mtime\": ${time}")
+    if(file IN_LIST digested)
+      file(SHA256 "${file}" digest)
+      string(APPEND text ", \"sha256\": \"${digest}\"")
+    endif()
+    string(APPEND text "}")
   endforeach()
-  string(SHA256 stamp "${stamps}")
+  if(files STREQUAL "")
+    string(APPEND text "]")
+  else()
+    string(APPEND text "\n  ]")
+  endif()
+  string(SHA256 stamp "${text}")
   set(${out_var} "${stamp}" PARENT_SCOPE)
 endfunction()
 
@@ -490,7 +544,7 @@ endfunction()
 # the views of <mode> are taken apart at theirs, with few commands over the
 # long texts. <ok_var> is FALSE for a document in another layout.
 # <document_var> names the variable that holds the document.
-function(_quarnix_cut_results ok_var files_var stamp_var document_var mode)
+function(_quarnix_cut_results ok_var files_var document_var mode)
   set(${ok_var} FALSE PARENT_SCOPE)
   string(FIND "${${document_var}}" "\n  \"${mode}\": {\n" front_end)
   string(FIND "${${document_var}}" ",\n  \"packages\": " views_end)
@@ -516,14 +570,13 @@ function(_quarnix_cut_results ok_var files_var stamp_var document_var mode)
   _quarnix_stand_in(files)
   _quarnix_layout_strings(files files "    ")
   _quarnix_stand_out(files)
-  _quarnix_answer_stamp(stamp front)
 
   _quarnix_stand_in(views)
   _quarnix_cut_views(cut views)
   if(NOT cut)
     _quarnix_split_views(views)
   endif()
-  foreach(result IN LISTS _QUARNIX_RESULTS ITEMS files stamp)
+  foreach(result IN LISTS _QUARNIX_RESULTS ITEMS files)
     set(${result} "${${result}}" PARENT_SCOPE)
   endforeach()
   set(${ok_var} TRUE PARENT_SCOPE)
@@ -611,33 +664,120 @@ function(_quarnix_split_views views_var)
   endforeach()
 endfunction()
 
-# The stamp of the package files (as _quarnix_files_stamp makes it) from the
-# digests the answer gives, without reading the files again; empty when the
-# answer gives none, gives them in another layout, or escapes a byte of a
-# file's name (which the stamp holds as it is).
-function(_quarnix_answer_stamp out_var document_var)
-  set(stamp "")
-  _quarnix_member_text(digests ${document_var} "  " file_sha256)
-  string(FIND "${digests}" "\\" escape)
-  if(digests MATCHES "^{\n    \"" AND escape EQUAL -1)
-    # "FILE DIGEST" lines.
-    string(REPLACE "\": null" "\": \"(missing)\"" text "${digests}")
-    string(REPLACE "\",\n    \"" "\n" text "${text}")
-    string(REPLACE "\": \"" " " text "${text}")
-    string(REPLACE "{\n    \"" "" text "${text}")
-    string(REPLACE "\"\n  }" "\n" text "${text}")
-    string(SHA256 stamp "${text}")
-  elseif(digests STREQUAL "{}")
-    string(SHA256 stamp "")
+# Stores the results of a document in the tool's own layout (<document_var>
+# names the variable that holds it) for the link mode <mode> in the cache
+# as _QUARNIX_<prefix>_<result>, with the package files it read as
+# _QUARNIX_<prefix>_FILES, their stamp as _QUARNIX_<prefix>_STAMP (the
+# SHA-256 of the text of file_stamps, which _quarnix_files_stamp makes
+# again from the files) and those of them stamped with their digest as
+# _QUARNIX_<prefix>_DIGESTED. A few commands over the texts do it, none over
+# the packages: VERSION comes from the first request's line, and a few
+# replacements of the fixed texts around the strings of the views turn them
+# into the arguments of cmake_parse_arguments. Sets <ok_var> to FALSE (and
+# stores nothing) for a document in another layout, or whose files or views
+# hold an escape, a ';', a '[' or ']', or an empty string: the other readers
+# take those.
+function(_quarnix_cut_answer ok_var prefix document_var mode)
+  set(${ok_var} FALSE PARENT_SCOPE)
+  string(FIND "${${document_var}}" "${_QUARNIX_PACKAGES_START}" end)
+  if(end EQUAL -1)
+    return()
   endif()
-  set(${out_var} "${stamp}" PARENT_SCOPE)
+  string(SUBSTRING "${${document_var}}" 0 ${end} head)
+  string(REGEX MATCH "^{\n  \"query\": \\[\n    {[^\n]*\"version_found\": \"([^\"\\]*)\"" version
+         "${head}")
+  string(FIND "${head}" "${_QUARNIX_FILES_START}" files_at)
+  if(version STREQUAL "" OR files_at EQUAL -1)
+    return()
+  endif()
+  set(version "${CMAKE_MATCH_1}")
+  # From the first file's name on.
+  math(EXPR files_at "${files_at} + ${_QUARNIX_FILES_START_LENGTH}")
+  string(SUBSTRING "${head}" ${files_at} -1 tail)
+  string(FIND "${tail}" "\\" escape)
+  string(FIND "${tail}" "${_QUARNIX_STAMPS_START}" stamps_at)
+  string(FIND "${tail}" "${_QUARNIX_VIEWS_START_${mode}}" views_at)
+  if(NOT escape EQUAL -1 OR stamps_at EQUAL -1 OR views_at LESS stamps_at)
+    return()
+  endif()
+  string(SUBSTRING "${tail}" 0 ${stamps_at} files)
+  # The stamps from their '[', the views from the first one's name.
+  math(EXPR stamps_at "${stamps_at} + ${_QUARNIX_STAMPS_START_LENGTH} - 1")
+  math(EXPR length "${views_at} - ${stamps_at}")
+  string(SUBSTRING "${tail}" ${stamps_at} ${length} stamps)
+  math(EXPR views_at "${views_at} + ${_QUARNIX_VIEWS_START_LENGTH}")
+  string(SUBSTRING "${tail}" ${views_at} -1 views)
+  # (A regular expression that starts with a class of bytes is tried at
+  # every byte: a search for each is cheaper.)
+  string(FIND "${files}" ";" semicolon)
+  string(FIND "${files}" "[" open)
+  string(FIND "${files}" "]" close)
+  string(FIND "${views}" ";" views_semicolon)
+  string(FIND "${views}" "\"\"" empty)
+  if(NOT semicolon EQUAL -1 OR NOT open EQUAL -1 OR NOT close EQUAL -1 OR
+     NOT views_semicolon EQUAL -1 OR NOT empty EQUAL -1)
+    return()
+  endif()
+
+  # The views, in their order, as the arguments of cmake_parse_arguments:
+  # each name, the control byte 6 before it, then its strings.
+  # "cflags": ["-I/a", "-DB"],\n    "cflags_I": ...  ->  -I/a;-DB;^Fcflags_I;...
+  set(next "${_QUARNIX_VIEW_MARK}")
+  string(REPLACE "\", \"" ";" views "${next}${views}")
+  string(REPLACE "\": [\"" ";" views "${views}")
+  string(REPLACE "\"],\n    \"" ";${next}" views "${views}")
+  string(REPLACE "\": [],\n    \"" ";${next}" views "${views}")
+  # A view that a failure spoils (null) holds nothing.
+  string(REPLACE "\": null,\n    \"" ";${next}" views "${views}")
+  string(REPLACE "\"]\n  }" "" views "${views}")
+  string(REPLACE "\": []\n  }" "" views "${views}")
+  # Nothing of the layout is left, no bracket of a string (which a list does
+  # not split at), and the views are the tool's.
+  string(FIND "${views}" "\"" quote)
+  string(FIND "${views}" "[" open)
+  string(FIND "${views}" "]" close)
+  string(REGEX MATCHALL "${next}[a-zA-Z_]*" names "${views}")
+  if(NOT quote EQUAL -1 OR NOT open EQUAL -1 OR NOT close EQUAL -1 OR
+     NOT names STREQUAL _QUARNIX_VIEW_KEYWORDS)
+    return()
+  endif()
+  cmake_parse_arguments(view "" "" "${_QUARNIX_VIEW_KEYWORDS}" ${views})
+  foreach(result IN LISTS _QUARNIX_FLAG_RESULTS)
+    set(strings "${view_${next}${_QUARNIX_VIEW_${result}}}")
+    if(DEFINED _QUARNIX_PREFIX_${result})
+      # Each string starts after a ';' but the first, and none holds one.
+      string(REPLACE ";${_QUARNIX_PREFIX_${result}}" ";" strings ";${strings}")
+      string(SUBSTRING "${strings}" 1 -1 strings)
+    endif()
+    set(_QUARNIX_${prefix}_${result} "${strings}" CACHE INTERNAL "")
+  endforeach()
+  set(_QUARNIX_${prefix}_VERSION "${version}" CACHE INTERNAL "")
+
+  string(REPLACE "\",\n    \"" ";" files "${files}")
+  set(digested "")
+  string(FIND "${stamps}" "\"sha256\"" digest)
+  if(NOT digest EQUAL -1)
+    # The files of the entries with a digest, by their places.
+    string(REPLACE ",\n    " ";" entries "${stamps}")
+    foreach(file entry IN ZIP_LISTS files entries)
+      if(entry MATCHES "\"sha256\"")
+        list(APPEND digested "${file}")
+      endif()
+    endforeach()
+  endif()
+  string(SHA256 stamp "${stamps}")
+  set(_QUARNIX_${prefix}_FILES "${files}" CACHE INTERNAL "")
+  set(_QUARNIX_${prefix}_STAMP "${stamp}" CACHE INTERNAL "")
+  set(_QUARNIX_${prefix}_DIGESTED "${digested}" CACHE INTERNAL "")
+  set(${ok_var} TRUE PARENT_SCOPE)
 endfunction()
 
 # Stores every result of the document (in the variable <document_var>) for
-# the link mode <mode> (shared or static) in the cache as
-# _QUARNIX_<prefix>_<result>, and the package files it read in <files_var>.
-function(_quarnix_store_document prefix files_var stamp_var document_var mode)
-  _quarnix_cut_results(cut files stamp ${document_var} ${mode})
+# the link mode <mode> (shared or static) as _quarnix_cut_answer does, for a
+# document that it does not take: without their stamp from the answer, every
+# file is checked by its digest.
+function(_quarnix_store_document prefix document_var mode)
+  _quarnix_cut_results(cut files ${document_var} ${mode})
   if(cut)
     # Only a document with a byte that is not UTF-8 has its escape.
     string(FIND "${${document_var}}" "\\udc" escaped)
@@ -648,7 +788,6 @@ function(_quarnix_store_document prefix files_var stamp_var document_var mode)
     endif()
   else()
     _quarnix_document_results(${prefix} files "${${document_var}}" ${mode})
-    set(stamp "")
   endif()
   foreach(result IN LISTS _QUARNIX_RESULTS)
     if(DEFINED _QUARNIX_PREFIX_${result})
@@ -656,8 +795,10 @@ function(_quarnix_store_document prefix files_var stamp_var document_var mode)
     endif()
     set(_QUARNIX_${prefix}_${result} "${${result}}" CACHE INTERNAL "")
   endforeach()
-  set(${files_var} "${files}" PARENT_SCOPE)
-  set(${stamp_var} "${stamp}" PARENT_SCOPE)
+  _quarnix_files_stamp(stamp "${files}" "${files}")
+  set(_QUARNIX_${prefix}_FILES "${files}" CACHE INTERNAL "")
+  set(_QUARNIX_${prefix}_STAMP "${stamp}" CACHE INTERNAL "")
+  set(_QUARNIX_${prefix}_DIGESTED "${files}" CACHE INTERNAL "")
 endfunction()
 
 # Where the answer of a check is kept for quarnix_get_variable.
@@ -666,49 +807,59 @@ function(_quarnix_document_path out_var prefix)
 endfunction()
 
 # One run of the tool (--json) for every result, stored in the cache as
-# _QUARNIX_<prefix>_<result>, and its answer kept for quarnix_get_variable;
-# sets <found_var> to TRUE, <files_var> to the package files the answer read
-# and <stamp_var> to their stamp from the answer (empty when it gives none).
-# When a module is missing, sets <found_var> to FALSE and <errors_var> to the
-# tool's message, and stores nothing. options and modules are lists.
-function(_quarnix_query prefix found_var errors_var files_var stamp_var options modules)
-  set(${files_var} "" PARENT_SCOPE)
-  set(${stamp_var} "" PARENT_SCOPE)
+# _QUARNIX_<prefix>_<result> with the package files the answer read
+# (_QUARNIX_<prefix>_FILES, _STAMP, _DIGESTED), and its answer kept for
+# quarnix_get_variable; sets <found_var> to TRUE. When a module is missing,
+# sets <found_var> to FALSE and <errors_var> to the tool's message, and
+# stores nothing. <mode> is the link mode (shared or static); options and
+# modules are lists. The search path and the command are those the check
+# settled for its signature.
+function(_quarnix_query prefix found_var errors_var mode options modules)
   # The answer goes straight to its file: reading a file costs CMake less
   # than taking a long output.
-  _quarnix_document_path(path ${prefix})
-  get_filename_component(directory "${path}" DIRECTORY)
+  set(directory "${CMAKE_BINARY_DIR}/CMakeFiles/Quarnix")
+  set(path "${directory}/${prefix}.json")
   file(MAKE_DIRECTORY "${directory}")
-  set(mode shared)
-  if("--static" IN_LIST options)
-    set(mode static)
+  set(launcher ${_quarnix_check_launcher})
+  if(_quarnix_check_assignments)
+    # env(1), since CMake cannot give a child a variable set to the empty text.
+    set(launcher env ${_quarnix_check_assignments} ${launcher})
   endif()
-  _quarnix_run_into(run "${path}" --json
-                    --json-members=query,errors,global_variables,files,file_sha256,${mode}:args,packages:requested
-                    ${options} ${modules})
-  file(READ "${path}" run_output)
-  if(NOT run_output MATCHES "^{")
+  execute_process(COMMAND ${launcher} "${Quarnix_EXECUTABLE}" ${_quarnix_check_target_args} --json
+                          "--json-members=${_QUARNIX_MEMBERS_${mode}}" ${options} ${modules}
+                  RESULT_VARIABLE status
+                  ERROR_VARIABLE errors
+                  OUTPUT_FILE "${path}")
+  file(READ "${path}" document)
+  if(status STREQUAL "0" AND document MATCHES "^{")
+    _quarnix_cut_answer(cut ${prefix} document ${mode})
+    if(NOT cut)
+      _quarnix_store_document(${prefix} document ${mode})
+    endif()
+    set(${found_var} TRUE PARENT_SCOPE)
+    return()
+  elseif(NOT document MATCHES "^{")
     file(REMOVE "${path}")
-    if(run_errors MATCHES "--json")
+    if(errors MATCHES "--json")
       _quarnix_query_separately(${prefix} found errors "${options}" "${modules}")
+      if(found)
+        _quarnix_files_stamp(stamp "" "")
+        set(_QUARNIX_${prefix}_FILES "" CACHE INTERNAL "")
+        set(_QUARNIX_${prefix}_STAMP "${stamp}" CACHE INTERNAL "")
+        set(_QUARNIX_${prefix}_DIGESTED "" CACHE INTERNAL "")
+      endif()
       set(${found_var} ${found} PARENT_SCOPE)
       set(${errors_var} "${errors}" PARENT_SCOPE)
       return()
     endif()
-    _quarnix_failure_message(errors "${run_status}" "${run_errors}" "${modules}")
-  elseif(NOT run_status STREQUAL "0")
+    _quarnix_failure_message(errors "${status}" "${errors}" "${modules}")
+  else()
     set(scope shared_cflags)
-    if("--static" IN_LIST options)
+    if(mode STREQUAL "static")
       set(scope static)
     endif()
-    _quarnix_document_errors(messages "${run_output}" ${scope})
-    _quarnix_failure_message(errors "${run_status}" "${messages}" "${modules}")
-  else()
-    _quarnix_store_document(${prefix} files stamp run_output ${mode})
-    set(${found_var} TRUE PARENT_SCOPE)
-    set(${files_var} "${files}" PARENT_SCOPE)
-    set(${stamp_var} "${stamp}" PARENT_SCOPE)
-    return()
+    _quarnix_document_errors(messages "${document}" ${scope})
+    _quarnix_failure_message(errors "${status}" "${messages}" "${modules}")
   endif()
   set(${found_var} FALSE PARENT_SCOPE)
   set(${errors_var} "${errors}" PARENT_SCOPE)
@@ -812,30 +963,32 @@ function(_quarnix_imported_target prefix static global)
       add_library("${target}" INTERFACE IMPORTED)
     endif()
   endif()
-  _quarnix_library_paths(libraries "${static}" "${${prefix}_LIBRARIES}" "${${prefix}_LIBRARY_DIRS}")
-  _quarnix_keep_pairs(compile_options ${${prefix}_CFLAGS_OTHER})
-  _quarnix_keep_pairs(link_options ${${prefix}_LDFLAGS_OTHER})
+  _quarnix_library_paths(libraries "${static}" "${_QUARNIX_${prefix}_LIBRARIES}"
+                         "${_QUARNIX_${prefix}_LIBRARY_DIRS}")
+  _quarnix_keep_pairs(compile_options ${_QUARNIX_${prefix}_CFLAGS_OTHER})
+  _quarnix_keep_pairs(link_options ${_QUARNIX_${prefix}_LDFLAGS_OTHER})
   set_target_properties("${target}" PROPERTIES
-    INTERFACE_INCLUDE_DIRECTORIES "${${prefix}_INCLUDE_DIRS}"
+    INTERFACE_INCLUDE_DIRECTORIES "${_QUARNIX_${prefix}_INCLUDE_DIRS}"
     INTERFACE_COMPILE_OPTIONS "${compile_options}"
-    INTERFACE_LINK_DIRECTORIES "${${prefix}_LIBRARY_DIRS}"
+    INTERFACE_LINK_DIRECTORIES "${_QUARNIX_${prefix}_LIBRARY_DIRS}"
     INTERFACE_LINK_LIBRARIES "${libraries}"
     INTERFACE_LINK_OPTIONS "${link_options}")
 endfunction()
 
-# Sets <prefix>_FOUND and every result in the caller's caller, from the
-# cache, or empty when not found.
+# Sets <prefix>_FOUND (here too) and every result in the caller's caller,
+# from the cache, or empty when not found.
 macro(_quarnix_publish prefix found)
   set(${prefix}_FOUND ${found} PARENT_SCOPE)
   set(${prefix}_FOUND ${found})
-  foreach(_quarnix_result IN LISTS _QUARNIX_RESULTS)
-    if(${found})
-      set(${prefix}_${_quarnix_result} "${_QUARNIX_${prefix}_${_quarnix_result}}")
-    else()
-      set(${prefix}_${_quarnix_result} "")
-    endif()
-    set(${prefix}_${_quarnix_result} "${${prefix}_${_quarnix_result}}" PARENT_SCOPE)
-  endforeach()
+  if(${found})
+    foreach(_quarnix_result IN LISTS _QUARNIX_RESULTS)
+      set(${prefix}_${_quarnix_result} "${_QUARNIX_${prefix}_${_quarnix_result}}" PARENT_SCOPE)
+    endforeach()
+  else()
+    foreach(_quarnix_result IN LISTS _QUARNIX_RESULTS)
+      set(${prefix}_${_quarnix_result} "" PARENT_SCOPE)
+    endforeach()
+  endif()
 endmacro()
 
 function(quarnix_check_modules prefix)
@@ -848,15 +1001,16 @@ function(quarnix_check_modules prefix)
     message(FATAL_ERROR "quarnix_check_modules(${prefix}): GLOBAL needs IMPORTED_TARGET")
   endif()
   set(options "")
+  set(mode shared)
   if(arg_STATIC)
     set(options --static)
+    set(mode static)
   endif()
-  list(JOIN modules ", " modules_text)
 
   _quarnix_signature(signature ${options} ${modules})
   set(unchanged FALSE)
   if(signature STREQUAL "${_QUARNIX_${prefix}_SIGNATURE}")
-    _quarnix_files_stamp(stamp ${_QUARNIX_${prefix}_FILES})
+    _quarnix_files_stamp(stamp "${_QUARNIX_${prefix}_FILES}" "${_QUARNIX_${prefix}_DIGESTED}")
     if(stamp STREQUAL "${_QUARNIX_${prefix}_STAMP}")
       set(unchanged TRUE)
     endif()
@@ -865,19 +1019,15 @@ function(quarnix_check_modules prefix)
     _quarnix_publish(${prefix} TRUE)
   else()
     if(NOT arg_QUIET)
+      list(JOIN modules ", " modules_text)
       message(CHECK_START "Checking for ${modules_text}")
     endif()
-    _quarnix_query(${prefix} found errors files stamp "${options}" "${modules}")
+    _quarnix_query(${prefix} found errors ${mode} "${options}" "${modules}")
     if(found)
-      if(stamp STREQUAL "")
-        _quarnix_files_stamp(stamp ${files})
-      endif()
       set(_QUARNIX_${prefix}_SIGNATURE "${signature}" CACHE INTERNAL "")
-      set(_QUARNIX_${prefix}_FILES "${files}" CACHE INTERNAL "")
-      set(_QUARNIX_${prefix}_STAMP "${stamp}" CACHE INTERNAL "")
       _quarnix_publish(${prefix} TRUE)
       if(NOT arg_QUIET)
-        message(CHECK_PASS "found, version ${${prefix}_VERSION}")
+        message(CHECK_PASS "found, version ${_QUARNIX_${prefix}_VERSION}")
       endif()
     else()
       unset(_QUARNIX_${prefix}_SIGNATURE CACHE)
