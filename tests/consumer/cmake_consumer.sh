@@ -9,8 +9,9 @@
 # message for a CMake older than the package needs. Then the answers that
 # stay up to date: one run of the tool per check (counted by a wrapper), a
 # package file whose version changes or that goes away checked again at the
-# next build, and the search path of the first configure kept for the next
-# ones unless the environment changes it.
+# next build, one changed within the second of its answer (keeping its
+# size and time) checked by its digest, and the search path of the first
+# configure kept for the next ones unless the environment changes it.
 #
 #   cmake_consumer.sh SOURCE_DIR PREFIX
 set -euo pipefail
@@ -165,6 +166,24 @@ sed -i 's/^Version: .*/Version: 1.6/' "$watched/tiny.qx"
 build_clean "$follow" >/dev/null
 expect_eq "TINY_VERSION after the file changed" 1.6 "$(result "$follow" TINY_VERSION)"
 [ "$(runs_for 'tiny >= 1.0')" -gt "$before" ] || fail "the check did not run again for a changed file"
+
+# A change that keeps the file's size and time of change (as one within the
+# second of the answer does): a file whose time is not behind the answer's
+# second (here: ahead of the clock) is checked by its digest. Unchanged, the
+# check stays; changed, it runs again.
+ahead=$(($(date +%s) + 3600))
+sed -i 's/^Version: .*/Version: 1.7/' "$watched/tiny.qx"
+touch -d "@$ahead" "$watched/tiny.qx"
+configure "$follow" >/dev/null
+expect_eq "TINY_VERSION from a file ahead of the clock" 1.7 "$(result "$follow" TINY_VERSION)"
+before=$(runs_for 'tiny >= 1.0')
+configure "$follow" >/dev/null
+expect_eq "runs for TINY with a file ahead of the clock unchanged" "$before" "$(runs_for 'tiny >= 1.0')"
+sed -i 's/^Version: .*/Version: 1.8/' "$watched/tiny.qx"
+touch -d "@$ahead" "$watched/tiny.qx"
+configure "$follow" >/dev/null
+expect_eq "TINY_VERSION after a change of the same size and time" 1.8 "$(result "$follow" TINY_VERSION)"
+touch -d "@$(($(date +%s) - 10))" "$watched/tiny.qx"
 
 # A value in the environment wins and runs the check again.
 other=$scratch/other
