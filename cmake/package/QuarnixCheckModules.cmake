@@ -88,6 +88,7 @@ endforeach()
 set(_QUARNIX_PREFIX_INCLUDE_DIRS "-I")
 set(_QUARNIX_PREFIX_LIBRARY_DIRS "-L")
 set(_QUARNIX_PREFIX_LIBRARIES "-l")
+set(_QUARNIX_PREFIXED_RESULTS INCLUDE_DIRS LIBRARY_DIRS LIBRARIES)
 
 # What a check asks the tool for, in each link mode.
 set(_QUARNIX_MEMBERS_shared query,errors,global_variables,files,file_stamps,shared:args,packages:requested)
@@ -742,14 +743,15 @@ function(_quarnix_cut_answer ok_var prefix document_var mode)
     return()
   endif()
   cmake_parse_arguments(view "" "" "${_QUARNIX_VIEW_KEYWORDS}" ${views})
+  # The results that drop a flag's front: each string starts after a ';'
+  # but the first, and none holds one.
+  foreach(result IN LISTS _QUARNIX_PREFIXED_RESULTS)
+    string(REPLACE ";${_QUARNIX_PREFIX_${result}}" ";" strings
+           ";${view_${next}${_QUARNIX_VIEW_${result}}}")
+    string(SUBSTRING "${strings}" 1 -1 view_${next}${_QUARNIX_VIEW_${result}})
+  endforeach()
   foreach(result IN LISTS _QUARNIX_FLAG_RESULTS)
-    set(strings "${view_${next}${_QUARNIX_VIEW_${result}}}")
-    if(DEFINED _QUARNIX_PREFIX_${result})
-      # Each string starts after a ';' but the first, and none holds one.
-      string(REPLACE ";${_QUARNIX_PREFIX_${result}}" ";" strings ";${strings}")
-      string(SUBSTRING "${strings}" 1 -1 strings)
-    endif()
-    set(_QUARNIX_${prefix}_${result} "${strings}" CACHE INTERNAL "")
+    set(_QUARNIX_${prefix}_${result} "${view_${next}${_QUARNIX_VIEW_${result}}}" CACHE INTERNAL "")
   endforeach()
   set(_QUARNIX_${prefix}_VERSION "${version}" CACHE INTERNAL "")
 
