@@ -78,12 +78,23 @@ set(_QUARNIX_VIEW_LDFLAGS libs)
 set(_QUARNIX_VIEW_LIBRARY_DIRS libs_L)
 set(_QUARNIX_VIEW_LIBRARIES libs_l)
 set(_QUARNIX_VIEW_LDFLAGS_OTHER libs_other)
-# The views of a link mode in the tool's order, each with the control byte 6
-# before it.
-string(ASCII 6 _QUARNIX_VIEW_MARK)
-set(_QUARNIX_VIEW_KEYWORDS "")
-foreach(_quarnix_view IN ITEMS cflags cflags_I cflags_other libs libs_L libs_l libs_other dropped)
-  list(APPEND _QUARNIX_VIEW_KEYWORDS "${_QUARNIX_VIEW_MARK}${_quarnix_view}")
+# The views of a link mode in the tool's order, as the module's cut of them
+# has them (_quarnix_cut_answer): each name between the control bytes 6 and
+# 7, then its strings; the submatch of each result's view.
+string(ASCII 6 _QUARNIX_VIEW_NAME)
+string(ASCII 7 _QUARNIX_VIEW_STRINGS)
+set(_QUARNIX_VIEWS_REGEX "^")
+set(_quarnix_match 0)
+foreach(_quarnix_view IN ITEMS cflags cflags_I cflags_other libs libs_L libs_l libs_other)
+  string(APPEND _QUARNIX_VIEWS_REGEX
+         "${_QUARNIX_VIEW_NAME}${_quarnix_view}${_QUARNIX_VIEW_STRINGS}([^${_QUARNIX_VIEW_NAME}]*)")
+  math(EXPR _quarnix_match "${_quarnix_match} + 1")
+  set(_QUARNIX_VIEW_MATCH_${_quarnix_view} ${_quarnix_match})
+endforeach()
+string(APPEND _QUARNIX_VIEWS_REGEX
+       "${_QUARNIX_VIEW_NAME}dropped${_QUARNIX_VIEW_STRINGS}[^${_QUARNIX_VIEW_NAME}]*$")
+foreach(_quarnix_result IN LISTS _QUARNIX_FLAG_RESULTS)
+  set(_QUARNIX_VIEW_MATCH_${_quarnix_result} ${_QUARNIX_VIEW_MATCH_${_QUARNIX_VIEW_${_quarnix_result}}})
 endforeach()
 set(_QUARNIX_PREFIX_INCLUDE_DIRS "-I")
 set(_QUARNIX_PREFIX_LIBRARY_DIRS "-L")
@@ -720,38 +731,35 @@ function(_quarnix_cut_answer ok_var prefix document_var mode)
     return()
   endif()
 
-  # The views, in their order, as the arguments of cmake_parse_arguments:
-  # each name, the control byte 6 before it, then its strings.
-  # "cflags": ["-I/a", "-DB"],\n    "cflags_I": ...  ->  -I/a;-DB;^Fcflags_I;...
-  set(next "${_QUARNIX_VIEW_MARK}")
-  string(REPLACE "\", \"" ";" views "${next}${views}")
-  string(REPLACE "\": [\"" ";" views "${views}")
-  string(REPLACE "\"],\n    \"" ";${next}" views "${views}")
-  string(REPLACE "\": [],\n    \"" ";${next}" views "${views}")
+  # The views, in their order, each its name between the control bytes 6
+  # and 7 and then its strings as a list, which the regular expression of
+  # the tool's views takes apart ('[' and ']' are only bytes there):
+  # "cflags": ["-I/a", "-DB"],\n    "cflags_I": ...  ->  ^Fcflags^G-I/a;-DB^Fcflags_I^G...
+  set(name "${_QUARNIX_VIEW_NAME}")
+  set(strings "${_QUARNIX_VIEW_STRINGS}")
+  string(REPLACE "\", \"" ";" views "${name}${views}")
+  string(REPLACE "\": [\"" "${strings}" views "${views}")
+  string(REPLACE "\"],\n    \"" "${name}" views "${views}")
+  string(REPLACE "\": [],\n    \"" "${strings}${name}" views "${views}")
   # A view that a failure spoils (null) holds nothing.
-  string(REPLACE "\": null,\n    \"" ";${next}" views "${views}")
+  string(REPLACE "\": null,\n    \"" "${strings}${name}" views "${views}")
   string(REPLACE "\"]\n  }" "" views "${views}")
-  string(REPLACE "\": []\n  }" "" views "${views}")
-  # Nothing of the layout is left, no bracket of a string (which a list does
-  # not split at), and the views are the tool's.
+  string(REPLACE "\": []\n  }" "${strings}" views "${views}")
+  # Nothing of the layout is left.
   string(FIND "${views}" "\"" quote)
-  string(FIND "${views}" "[" open)
-  string(FIND "${views}" "]" close)
-  string(REGEX MATCHALL "${next}[a-zA-Z_]*" names "${views}")
-  if(NOT quote EQUAL -1 OR NOT open EQUAL -1 OR NOT close EQUAL -1 OR
-     NOT names STREQUAL _QUARNIX_VIEW_KEYWORDS)
+  if(NOT quote EQUAL -1 OR NOT views MATCHES "${_QUARNIX_VIEWS_REGEX}")
     return()
   endif()
-  cmake_parse_arguments(view "" "" "${_QUARNIX_VIEW_KEYWORDS}" ${views})
-  # The results that drop a flag's front: each string starts after a ';'
-  # but the first, and none holds one.
+  # The results that drop a flag's front, in their submatches: each string
+  # starts after a ';' but the first, and none holds one.
   foreach(result IN LISTS _QUARNIX_PREFIXED_RESULTS)
-    string(REPLACE ";${_QUARNIX_PREFIX_${result}}" ";" strings
-           ";${view_${next}${_QUARNIX_VIEW_${result}}}")
-    string(SUBSTRING "${strings}" 1 -1 view_${next}${_QUARNIX_VIEW_${result}})
+    set(match CMAKE_MATCH_${_QUARNIX_VIEW_MATCH_${result}})
+    string(REPLACE ";${_QUARNIX_PREFIX_${result}}" ";" strings ";${${match}}")
+    string(SUBSTRING "${strings}" 1 -1 ${match})
   endforeach()
   foreach(result IN LISTS _QUARNIX_FLAG_RESULTS)
-    set(_QUARNIX_${prefix}_${result} "${view_${next}${_QUARNIX_VIEW_${result}}}" CACHE INTERNAL "")
+    set(_QUARNIX_${prefix}_${result} "${CMAKE_MATCH_${_QUARNIX_VIEW_MATCH_${result}}}"
+        CACHE INTERNAL "")
   endforeach()
   set(_QUARNIX_${prefix}_VERSION "${version}" CACHE INTERNAL "")
 
