@@ -241,3 +241,16 @@ odd_results() { grep -a '^odd_\|^ODD_' "$scratch/odd-$1/results.txt"; }
 expect_eq "the results of odd flags from --json" "$(odd_results older-quarnix)" "$(odd_results quarnix)"
 expect_eq "the results of odd flags from a document on one line" "$(odd_results older-quarnix)" \
   "$(odd_results one-line-quarnix)"
+
+# Brackets alone in the flags, which the module's own cut of the document
+# takes, give the same results as one question per run.
+printf '%s\n' 'odd_value=[v]' 'Name: brackets' 'Version: 1.0' 'Description: brackets' \
+  'Cflags: -DB=[x] -I/i[1] -DC=]' 'Libs: -L/l[2] -lb[3] -Wl,[' >"$odd/brackets.qx"
+for tool in "$prefix/bin/quarnix" "$older"; do
+  dir=$scratch/brackets-$(basename "$tool")
+  QUARNIX_PATH=$odd configure "$dir" -DQuarnix_EXECUTABLE="$tool" -DODD_MODULE=brackets >/dev/null
+done
+bracket_results() { grep -a '^odd_\|^ODD_' "$scratch/brackets-$1/results.txt"; }
+expect_contains "ODD_INCLUDE_DIRS of brackets" "ODD_INCLUDE_DIRS=/i[1]" "$(bracket_results quarnix)"
+expect_eq "the results of flags with brackets from --json" "$(bracket_results older-quarnix)" \
+  "$(bracket_results quarnix)"
