@@ -105,16 +105,17 @@ set(_QUARNIX_PREFIXED_RESULTS INCLUDE_DIRS LIBRARY_DIRS LIBRARIES)
 set(_QUARNIX_MEMBERS_shared query,errors,global_variables,files,file_stamps,shared:args,packages:requested)
 set(_QUARNIX_MEMBERS_static query,errors,global_variables,files,file_stamps,static:args,packages:requested)
 
-# The fixed texts of the tool's layout around the members the module cuts
-# out of its answer, and their lengths.
-set(_QUARNIX_PACKAGES_START ",\n  \"packages\": ")
-set(_QUARNIX_FILES_START "\n  \"files\": [\n    \"")
-set(_QUARNIX_STAMPS_START "\"\n  ],\n  \"file_stamps\": [")
-set(_QUARNIX_VIEWS_START_shared ",\n  \"shared\": {\n    \"")
-set(_QUARNIX_VIEWS_START_static ",\n  \"static\": {\n    \"")
-string(LENGTH "${_QUARNIX_FILES_START}" _QUARNIX_FILES_START_LENGTH)
-string(LENGTH "${_QUARNIX_STAMPS_START}" _QUARNIX_STAMPS_START_LENGTH)
-string(LENGTH "${_QUARNIX_VIEWS_START_shared}" _QUARNIX_VIEWS_START_LENGTH)
+# The members of the tool's answer before its packages, one a line: the
+# first request's version_found (without an escape), the files (from the
+# first one's name to the last one's), the stamps and each link mode's
+# views (from the first one's name to the end of the object).
+foreach(_quarnix_mode IN ITEMS shared static)
+  string(CONCAT _QUARNIX_ANSWER_REGEX_${_quarnix_mode}
+         "^{\n  \"query\": \\[\n    {[^\n]*\"version_found\": \"([^\"\\]*)\".*"
+         "\n  \"files\": \\[\n    \"([^]]*)\"\n  ],"
+         "\n  \"file_stamps\": (\\[[^]]*]),"
+         "\n  \"${_quarnix_mode}\": {\n    \"(.*\n  }),\n  \"packages\": ")
+endforeach()
 
 # Sets out_var to a hint for a requirement written without the blanks around
 # its operator ("foo>=1" names a package "foo>=1", "foo >=1" an unknown
@@ -691,43 +692,24 @@ endfunction()
 # take those.
 function(_quarnix_cut_answer ok_var prefix document_var mode)
   set(${ok_var} FALSE PARENT_SCOPE)
-  string(FIND "${${document_var}}" "${_QUARNIX_PACKAGES_START}" end)
-  if(end EQUAL -1)
-    return()
-  endif()
-  string(SUBSTRING "${${document_var}}" 0 ${end} head)
-  string(REGEX MATCH "^{\n  \"query\": \\[\n    {[^\n]*\"version_found\": \"([^\"\\]*)\"" version
-         "${head}")
-  string(FIND "${head}" "${_QUARNIX_FILES_START}" files_at)
-  if(version STREQUAL "" OR files_at EQUAL -1)
+  # The members before the packages, by their lines; the files hold no ']'.
+  if(NOT ${document_var} MATCHES "${_QUARNIX_ANSWER_REGEX_${mode}}")
     return()
   endif()
   set(version "${CMAKE_MATCH_1}")
-  # From the first file's name on.
-  math(EXPR files_at "${files_at} + ${_QUARNIX_FILES_START_LENGTH}")
-  string(SUBSTRING "${head}" ${files_at} -1 tail)
-  string(FIND "${tail}" "\\" escape)
-  string(FIND "${tail}" "${_QUARNIX_STAMPS_START}" stamps_at)
-  string(FIND "${tail}" "${_QUARNIX_VIEWS_START_${mode}}" views_at)
-  if(NOT escape EQUAL -1 OR stamps_at EQUAL -1 OR views_at LESS stamps_at)
-    return()
-  endif()
-  string(SUBSTRING "${tail}" 0 ${stamps_at} files)
-  # The stamps from their '[', the views from the first one's name.
-  math(EXPR stamps_at "${stamps_at} + ${_QUARNIX_STAMPS_START_LENGTH} - 1")
-  math(EXPR length "${views_at} - ${stamps_at}")
-  string(SUBSTRING "${tail}" ${stamps_at} ${length} stamps)
-  math(EXPR views_at "${views_at} + ${_QUARNIX_VIEWS_START_LENGTH}")
-  string(SUBSTRING "${tail}" ${views_at} -1 views)
+  set(files "${CMAKE_MATCH_2}")
+  set(stamps "${CMAKE_MATCH_3}")
+  set(views "${CMAKE_MATCH_4}")
   # (A regular expression that starts with a class of bytes is tried at
   # every byte: a search for each is cheaper.)
+  string(FIND "${files}" "\\" escape)
   string(FIND "${files}" ";" semicolon)
   string(FIND "${files}" "[" open)
-  string(FIND "${files}" "]" close)
+  string(FIND "${views}" "\\" views_escape)
   string(FIND "${views}" ";" views_semicolon)
   string(FIND "${views}" "\"\"" empty)
-  if(NOT semicolon EQUAL -1 OR NOT open EQUAL -1 OR NOT close EQUAL -1 OR
-     NOT views_semicolon EQUAL -1 OR NOT empty EQUAL -1)
+  if(NOT escape EQUAL -1 OR NOT semicolon EQUAL -1 OR NOT open EQUAL -1 OR
+     NOT views_escape EQUAL -1 OR NOT views_semicolon EQUAL -1 OR NOT empty EQUAL -1)
     return()
   endif()
 
