@@ -30,14 +30,15 @@
 # One run of the tool answers a call (quarnix --json). Results that were
 # found are kept in the cache and used again at a later configure while the
 # arguments, the tool, the environment it reads, the target and sysroot of a
-# cross build, and every package file the answer read are unchanged; the
-# files are configure dependencies, so that editing, upgrading or removing
-# one runs the check again at the next build. The search path of the first
-# configure (the environment variables QUARNIX_PATH, QUARNIX_LIBDIR and
-# QUARNIX_SYSROOT_DIR) is kept in the cache entries of the same names, as
-# autoconf keeps its precious variables: a later configure from a shell
-# without them gives the same answer, and a value in the environment wins
-# (and is kept). The run asks only for the parts of the answer the module
+# cross build, and every package file the answer read are unchanged (their
+# sizes and times of change, and the digest of one changed in the second
+# the tool read it); the files are configure dependencies, so that editing,
+# upgrading or removing one runs the check again at the next build. The
+# search path of the first configure (the environment variables
+# QUARNIX_PATH, QUARNIX_LIBDIR and QUARNIX_SYSROOT_DIR) is kept in the cache
+# entries of the same names, as autoconf keeps its precious variables: a
+# later configure from a shell without them gives the same answer, and a
+# value in the environment wins (and is kept). The run asks only for the parts of the answer the module
 # reads (--json-members); a tool without them is asked one question per run.
 #
 #   quarnix_get_variable(<out-var> <module> <variable>)
