@@ -596,14 +596,31 @@ function(_quarnix_cut_results ok_var files_var document_var mode)
   set(${ok_var} TRUE PARENT_SCOPE)
 endfunction()
 
-# The views of a link mode's object in the form of its texts alone, one
-# line each ("cflags": ["-I/a", "-DB"]), with the stand-ins, all at once:
-# the fixed texts around the strings become separators, the arguments' a
-# control byte, the views' a ';', so that the object is a list of views,
-# each its name and its arguments. Sets every result but VERSION in the
-# caller, and <ok_var> to FALSE (setting nothing else) for views that hold
-# an escape or stand in another layout. Few commands, none over the whole
-# text as a list.
+# Turns the text of a link mode's views in the form of their texts alone,
+# one line each ("cflags": ["-I/a", "-DB"]), from the first view's name to
+# the end of the object, in the variable <var>, into the form the regular
+# expression of the views (_QUARNIX_VIEWS_REGEX) takes apart: each view's
+# name between the control bytes 6 and 7, then its strings as a list.
+# <open> and <close> are the arrays' brackets as the text writes them.
+#   "cflags": ["-I/a", "-DB"],\n    "cflags_I": ...  ->  ^Fcflags^G-I/a;-DB^Fcflags_I^G...
+macro(_quarnix_mark_views var open close)
+  string(REPLACE "\", \"" ";" ${var} "${_QUARNIX_VIEW_NAME}${${var}}")
+  string(REPLACE "\": ${open}\"" "${_QUARNIX_VIEW_STRINGS}" ${var} "${${var}}")
+  string(REPLACE "\"${close},\n    \"" "${_QUARNIX_VIEW_NAME}" ${var} "${${var}}")
+  string(REPLACE "\": ${open}${close},\n    \"" "${_QUARNIX_VIEW_STRINGS}${_QUARNIX_VIEW_NAME}"
+         ${var} "${${var}}")
+  # A view that a failure spoils (null) holds nothing.
+  string(REPLACE "\": null,\n    \"" "${_QUARNIX_VIEW_STRINGS}${_QUARNIX_VIEW_NAME}" ${var}
+         "${${var}}")
+  string(REPLACE "\"${close}\n  }" "" ${var} "${${var}}")
+  string(REPLACE "\": ${open}${close}\n  }" "${_QUARNIX_VIEW_STRINGS}" ${var} "${${var}}")
+endmacro()
+
+# The views of a link mode's object in the form of its texts alone, with
+# the stand-ins, all at once (_quarnix_mark_views). Sets every result but
+# VERSION in the caller, and <ok_var> to FALSE (setting nothing else) for
+# views that hold an escape or stand in another layout. Few commands, none
+# over the whole text as a list.
 function(_quarnix_cut_views ok_var views_var)
   set(${ok_var} FALSE PARENT_SCOPE)
   string(FIND "${${views_var}}" "\\" escape)
@@ -611,23 +628,15 @@ function(_quarnix_cut_views ok_var views_var)
     return()
   endif()
   _quarnix_stand_ins()
-  string(ASCII 6 next)
-  set(open "\": ${_quarnix_open}")
-  set(close "${_quarnix_close},\n    \"")
-  set(last "${_quarnix_close}\n  }")
-  string(REPLACE "\", \"" "${next}" views "${${views_var}}")
-  string(REPLACE "${open}\"" "${next}" views "${views}")
-  string(REPLACE "\"${close}" "${next};" views "${views}")
-  string(REPLACE "${open}${close}" "${next};" views "${views}")
-  string(REPLACE "\"${last}" "${next}" views "${views}")
-  string(REPLACE "${open}${last}" "${next}" views "${views}")
-  # A view that a failure spoils (null) holds nothing.
-  string(REPLACE "\": null,\n    \"" "${next};" views "${views}")
-  string(REPLACE "{\n    \"" "" views "${views}")
+  string(REPLACE "{\n    \"" "" views "${${views_var}}")
+  _quarnix_mark_views(views "${_quarnix_open}" "${_quarnix_close}")
   _quarnix_layout_cut(cut views)
-  if(NOT cut)
+  if(NOT cut OR NOT views MATCHES "${_QUARNIX_VIEWS_REGEX}")
     return()
   endif()
+  foreach(result IN LISTS _QUARNIX_FLAG_RESULTS)
+    set(${result} "${CMAKE_MATCH_${_QUARNIX_VIEW_MATCH_${result}}}")
+  endforeach()
   # A function call costs more than a search: the stand-ins are put back
   # only when there are some.
   set(stand_ins FALSE)
@@ -637,22 +646,11 @@ function(_quarnix_cut_views ok_var views_var)
       set(stand_ins TRUE)
     endif()
   endforeach()
-  foreach(view IN LISTS views)
-    string(FIND "${view}" "${next}" end)
-    string(SUBSTRING "${view}" 0 ${end} view_name)
-    string(SUBSTRING "${view}" ${end} -1 view_${view_name})
-  endforeach()
   foreach(result IN LISTS _QUARNIX_FLAG_RESULTS)
-    if(NOT DEFINED view_${_QUARNIX_VIEW_${result}})
-      return()
-    endif()
-    string(REPLACE "${next}" ";" ${result} "${view_${_QUARNIX_VIEW_${result}}}")
     list(REMOVE_ITEM ${result} "")
     if(stand_ins)
       _quarnix_stand_out(${result})
     endif()
-  endforeach()
-  foreach(result IN LISTS _QUARNIX_FLAG_RESULTS)
     set(${result} "${${result}}" PARENT_SCOPE)
   endforeach()
   set(${ok_var} TRUE PARENT_SCOPE)
@@ -714,21 +712,9 @@ function(_quarnix_cut_answer ok_var prefix document_var mode)
     return()
   endif()
 
-  # The views, in their order, each its name between the control bytes 6
-  # and 7 and then its strings as a list, which the regular expression of
-  # the tool's views takes apart ('[' and ']' are only bytes there):
-  # "cflags": ["-I/a", "-DB"],\n    "cflags_I": ...  ->  ^Fcflags^G-I/a;-DB^Fcflags_I^G...
-  set(name "${_QUARNIX_VIEW_NAME}")
-  set(strings "${_QUARNIX_VIEW_STRINGS}")
-  string(REPLACE "\", \"" ";" views "${name}${views}")
-  string(REPLACE "\": [\"" "${strings}" views "${views}")
-  string(REPLACE "\"],\n    \"" "${name}" views "${views}")
-  string(REPLACE "\": [],\n    \"" "${strings}${name}" views "${views}")
-  # A view that a failure spoils (null) holds nothing.
-  string(REPLACE "\": null,\n    \"" "${strings}${name}" views "${views}")
-  string(REPLACE "\"]\n  }" "" views "${views}")
-  string(REPLACE "\": []\n  }" "${strings}" views "${views}")
-  # Nothing of the layout is left.
+  # The views taken apart ('[' and ']' are only bytes there). Nothing of
+  # the layout is left.
+  _quarnix_mark_views(views "[" "]")
   string(FIND "${views}" "\"" quote)
   if(NOT quote EQUAL -1 OR NOT views MATCHES "${_QUARNIX_VIEWS_REGEX}")
     return()

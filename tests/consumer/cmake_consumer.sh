@@ -243,14 +243,22 @@ expect_eq "the results of odd flags from a document on one line" "$(odd_results 
   "$(odd_results one-line-quarnix)"
 
 # Brackets alone in the flags, which the module's own cut of the document
-# takes, give the same results as one question per run.
+# takes, and ';' and an empty word without escapes, which its cut with
+# stand-ins takes, give the same results as one question per run.
 printf '%s\n' 'odd_value=[v]' 'Name: brackets' 'Version: 1.0' 'Description: brackets' \
   'Cflags: -DB=[x] -I/i[1] -DC=]' 'Libs: -L/l[2] -lb[3] -Wl,[' >"$odd/brackets.qx"
-for tool in "$prefix/bin/quarnix" "$older"; do
-  dir=$scratch/brackets-$(basename "$tool")
-  QUARNIX_PATH=$odd configure "$dir" -DQuarnix_EXECUTABLE="$tool" -DODD_MODULE=brackets >/dev/null
+printf '%s\n' 'odd_value=a;b' 'Name: semicolons' 'Version: 1.0' 'Description: semicolons' \
+  'Cflags: -DS=a\;b -I/i -DB=[x]' "Libs: -L/l -lz -framework ''" >"$odd/semicolons.qx"
+cut_results() { grep -a '^odd_\|^ODD_' "$scratch/$1/results.txt"; }
+for module in brackets semicolons; do
+  for tool in "$prefix/bin/quarnix" "$older"; do
+    dir=$scratch/$module-$(basename "$tool")
+    QUARNIX_PATH=$odd configure "$dir" -DQuarnix_EXECUTABLE="$tool" -DODD_MODULE=$module >/dev/null
+  done
+  expect_eq "the results of $module from --json" "$(cut_results "$module-older-quarnix")" \
+    "$(cut_results "$module-quarnix")"
 done
-bracket_results() { grep -a '^odd_\|^ODD_' "$scratch/brackets-$1/results.txt"; }
-expect_contains "ODD_INCLUDE_DIRS of brackets" "ODD_INCLUDE_DIRS=/i[1]" "$(bracket_results quarnix)"
-expect_eq "the results of flags with brackets from --json" "$(bracket_results older-quarnix)" \
-  "$(bracket_results quarnix)"
+expect_contains "ODD_INCLUDE_DIRS of brackets" "ODD_INCLUDE_DIRS=/i[1]" \
+  "$(cut_results brackets-quarnix)"
+expect_contains "ODD_CFLAGS of semicolons" 'ODD_CFLAGS=-DS=a\;b;-DB=[x];-I/i' \
+  "$(cut_results semicolons-quarnix)"
