@@ -277,7 +277,10 @@ constexpr View libs_views[] = {
     {"libs", LIBS_ANY}, {"libs_L", LIBS_L}, {"libs_l", LIBS_l}, {"libs_other", LIBS_OTHER}};
 
 // The flag lists of the views, each assembled once: the compiler flags are
-// the same in both link modes.
+// the same in both link modes. The list of all compiler flags is its
+// sections, the other flags' and the -I flags', one after the other, as
+// the list of all linker flags is the -L flags' and the rest's: those are
+// put together from the sections the narrower views have assembled.
 class FlagLists {
  public:
   explicit FlagLists(const std::vector<Package*>& packages) : packages_(packages) {}
@@ -285,11 +288,25 @@ class FlagLists {
   const std::vector<PlacedFlag>& get(std::uint8_t mask, bool private_libs) {
     if (!(mask & LIBS_ANY)) private_libs = false;
     auto [list, added] = lists_.try_emplace({mask, private_libs});
-    if (added) list->second = packages_get_flag_list(packages_, mask, private_libs);
+    if (!added) return list->second;
+    if (mask == CFLAGS_ANY) {
+      list->second = joined(get(CFLAGS_OTHER, false), get(CFLAGS_I, false));
+    } else if (mask == LIBS_ANY) {
+      list->second = joined(get(LIBS_L, private_libs), get(LIBS_OTHER | LIBS_l, private_libs));
+    } else {
+      list->second = packages_get_flag_list(packages_, mask, private_libs);
+    }
     return list->second;
   }
 
  private:
+  static std::vector<PlacedFlag> joined(const std::vector<PlacedFlag>& first,
+                                        const std::vector<PlacedFlag>& second) {
+    std::vector<PlacedFlag> both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    return both;
+  }
+
   const std::vector<Package*>& packages_;
   std::map<std::pair<std::uint8_t, bool>, std::vector<PlacedFlag>> lists_;
 };
@@ -320,8 +337,14 @@ void write_dropped(JsonWriter& json, const JsonAnswer& answer, bool private_libs
       }
     }
   };
-  write_kind(packages_closure(answer.result, true), CFLAGS_I);
-  write_kind(packages_closure(answer.result, private_libs), LIBS_L);
+  // The compiler flags' closure holds the linker flags' one: most hold no
+  // package with a flag dropped, and the other closure is not needed.
+  std::vector<Package*> closure = packages_closure(answer.result, true);
+  if (std::any_of(closure.begin(), closure.end(),
+                  [](const Package* package) { return !package->dropped_flags.empty(); })) {
+    write_kind(closure, CFLAGS_I);
+    write_kind(private_libs ? closure : packages_closure(answer.result, false), LIBS_L);
+  }
   json.end_array();
 }
 
