@@ -79,21 +79,30 @@ set(_QUARNIX_VIEW_LDFLAGS libs)
 set(_QUARNIX_VIEW_LIBRARY_DIRS libs_L)
 set(_QUARNIX_VIEW_LIBRARIES libs_l)
 set(_QUARNIX_VIEW_LDFLAGS_OTHER libs_other)
-# The views of a link mode in the tool's order, as the module's cut of them
-# has them (_quarnix_cut_answer): each name between the control bytes 6 and
-# 7, then its strings; the submatch of each result's view.
-string(ASCII 6 _QUARNIX_VIEW_NAME)
-string(ASCII 7 _QUARNIX_VIEW_STRINGS)
-set(_QUARNIX_VIEWS_REGEX "^")
-set(_quarnix_match 0)
-foreach(_quarnix_view IN ITEMS cflags cflags_I cflags_other libs libs_L libs_l libs_other)
-  string(APPEND _QUARNIX_VIEWS_REGEX
-         "${_QUARNIX_VIEW_NAME}${_quarnix_view}${_QUARNIX_VIEW_STRINGS}([^${_QUARNIX_VIEW_NAME}]*)")
-  math(EXPR _quarnix_match "${_quarnix_match} + 1")
-  set(_QUARNIX_VIEW_MATCH_${_quarnix_view} ${_quarnix_match})
+# The views of a link mode in the tool's order, from the first one's name
+# on, each an array of one string (_quarnix_one_string_views), with the
+# brackets of the arrays, or with the stand-ins of the brackets; the
+# submatch of each result's view.
+foreach(_quarnix_form IN ITEMS "" _STAND_INS)
+  if(_quarnix_form)
+    # Those of _quarnix_stand_ins.
+    string(ASCII 2 _quarnix_open_text)
+    string(ASCII 3 _quarnix_close_text)
+  else()
+    set(_quarnix_open_text "\\[")
+    set(_quarnix_close_text "]")
+  endif()
+  set(_QUARNIX_VIEWS_REGEX${_quarnix_form} "^")
+  set(_quarnix_match 0)
+  foreach(_quarnix_view IN ITEMS cflags cflags_I cflags_other libs libs_L libs_l libs_other)
+    string(APPEND _QUARNIX_VIEWS_REGEX${_quarnix_form}
+           "${_quarnix_view}\": ${_quarnix_open_text}\"([^\"]*)\"${_quarnix_close_text},\n    \"")
+    math(EXPR _quarnix_match "${_quarnix_match} + 1")
+    set(_QUARNIX_VIEW_MATCH_${_quarnix_view} ${_quarnix_match})
+  endforeach()
+  string(APPEND _QUARNIX_VIEWS_REGEX${_quarnix_form}
+         "dropped\": ${_quarnix_open_text}\"[^\"]*\"${_quarnix_close_text}\n  }$")
 endforeach()
-string(APPEND _QUARNIX_VIEWS_REGEX
-       "${_QUARNIX_VIEW_NAME}dropped${_QUARNIX_VIEW_STRINGS}[^${_QUARNIX_VIEW_NAME}]*$")
 foreach(_quarnix_result IN LISTS _QUARNIX_FLAG_RESULTS)
   set(_QUARNIX_VIEW_MATCH_${_quarnix_result} ${_QUARNIX_VIEW_MATCH_${_QUARNIX_VIEW_${_quarnix_result}}})
 endforeach()
@@ -107,15 +116,16 @@ set(_QUARNIX_MEMBERS_shared query,errors,global_variables,files,file_stamps,shar
 set(_QUARNIX_MEMBERS_static query,errors,global_variables,files,file_stamps,static:args,packages:requested)
 
 # The members of the tool's answer before its packages, one a line: the
-# first request's version_found (without an escape), the files (from the
-# first one's name to the last one's), the stamps and each link mode's
-# views (from the first one's name to the end of the object).
+# first request's version_found, the files (from the first one's name to
+# the last one's), the stamps and each link mode's views (from the first
+# one's name to the end of the object), none with an escape; no ';' in the
+# files or the views, no bracket in the files' names.
 foreach(_quarnix_mode IN ITEMS shared static)
   string(CONCAT _QUARNIX_ANSWER_REGEX_${_quarnix_mode}
          "^{\n  \"query\": \\[\n    {[^\n]*\"version_found\": \"([^\"\\]*)\".*"
-         "\n  \"files\": \\[\n    \"([^]]*)\"\n  ],"
+         "\n  \"files\": \\[\n    \"([^][;\\]*)\"\n  ],"
          "\n  \"file_stamps\": (\\[[^]]*]),"
-         "\n  \"${_quarnix_mode}\": {\n    \"(.*\n  }),\n  \"packages\": ")
+         "\n  \"${_quarnix_mode}\": {\n    \"([^;\\]*\n  }),\n  \"packages\": ")
 endforeach()
 
 # Sets out_var to a hint for a requirement written without the blanks around
@@ -596,28 +606,20 @@ function(_quarnix_cut_results ok_var files_var document_var mode)
   set(${ok_var} TRUE PARENT_SCOPE)
 endfunction()
 
-# Turns the text of a link mode's views in the form of their texts alone,
-# one line each ("cflags": ["-I/a", "-DB"]), from the first view's name to
-# the end of the object, in the variable <var>, into the form the regular
-# expression of the views (_QUARNIX_VIEWS_REGEX) takes apart: each view's
-# name between the control bytes 6 and 7, then its strings as a list.
+# Makes each view of a link mode in the form of its texts alone, one line
+# each ("cflags": ["-I/a", "-DB"]), in the variable <var>, an array of one
+# string, its strings joined by ';' ("cflags": ["-I/a;-DB"]; an empty one
+# or null: [""]), which the regular expression of the views takes apart.
 # <open> and <close> are the arrays' brackets as the text writes them.
-#   "cflags": ["-I/a", "-DB"],\n    "cflags_I": ...  ->  ^Fcflags^G-I/a;-DB^Fcflags_I^G...
-macro(_quarnix_mark_views var open close)
-  string(REPLACE "\", \"" ";" ${var} "${_QUARNIX_VIEW_NAME}${${var}}")
-  string(REPLACE "\": ${open}\"" "${_QUARNIX_VIEW_STRINGS}" ${var} "${${var}}")
-  string(REPLACE "\"${close},\n    \"" "${_QUARNIX_VIEW_NAME}" ${var} "${${var}}")
-  string(REPLACE "\": ${open}${close},\n    \"" "${_QUARNIX_VIEW_STRINGS}${_QUARNIX_VIEW_NAME}"
-         ${var} "${${var}}")
+macro(_quarnix_one_string_views var open close)
+  string(REPLACE "\", \"" ";" ${var} "${${var}}")
+  string(REPLACE "\": ${open}${close}" "\": ${open}\"\"${close}" ${var} "${${var}}")
   # A view that a failure spoils (null) holds nothing.
-  string(REPLACE "\": null,\n    \"" "${_QUARNIX_VIEW_STRINGS}${_QUARNIX_VIEW_NAME}" ${var}
-         "${${var}}")
-  string(REPLACE "\"${close}\n  }" "" ${var} "${${var}}")
-  string(REPLACE "\": ${open}${close}\n  }" "${_QUARNIX_VIEW_STRINGS}" ${var} "${${var}}")
+  string(REPLACE "\": null" "\": ${open}\"\"${close}" ${var} "${${var}}")
 endmacro()
 
 # The views of a link mode's object in the form of its texts alone, with
-# the stand-ins, all at once (_quarnix_mark_views). Sets every result but
+# the stand-ins, all at once (_quarnix_one_string_views). Sets every result but
 # VERSION in the caller, and <ok_var> to FALSE (setting nothing else) for
 # views that hold an escape or stand in another layout. Few commands, none
 # over the whole text as a list.
@@ -629,28 +631,16 @@ function(_quarnix_cut_views ok_var views_var)
   endif()
   _quarnix_stand_ins()
   string(REPLACE "{\n    \"" "" views "${${views_var}}")
-  _quarnix_mark_views(views "${_quarnix_open}" "${_quarnix_close}")
-  _quarnix_layout_cut(cut views)
-  if(NOT cut OR NOT views MATCHES "${_QUARNIX_VIEWS_REGEX}")
+  _quarnix_one_string_views(views "${_quarnix_open}" "${_quarnix_close}")
+  if(NOT views MATCHES "${_QUARNIX_VIEWS_REGEX_STAND_INS}")
     return()
   endif()
   foreach(result IN LISTS _QUARNIX_FLAG_RESULTS)
     set(${result} "${CMAKE_MATCH_${_QUARNIX_VIEW_MATCH_${result}}}")
   endforeach()
-  # A function call costs more than a search: the stand-ins are put back
-  # only when there are some.
-  set(stand_ins FALSE)
-  foreach(stand_in IN ITEMS "${_quarnix_semicolon}" "${_quarnix_open}" "${_quarnix_close}")
-    string(FIND "${views}" "${stand_in}" at)
-    if(NOT at EQUAL -1)
-      set(stand_ins TRUE)
-    endif()
-  endforeach()
   foreach(result IN LISTS _QUARNIX_FLAG_RESULTS)
     list(REMOVE_ITEM ${result} "")
-    if(stand_ins)
-      _quarnix_stand_out(${result})
-    endif()
+    _quarnix_stand_out(${result})
     set(${result} "${${result}}" PARENT_SCOPE)
   endforeach()
   set(${ok_var} TRUE PARENT_SCOPE)
@@ -691,7 +681,7 @@ endfunction()
 # take those.
 function(_quarnix_cut_answer ok_var prefix document_var mode)
   set(${ok_var} FALSE PARENT_SCOPE)
-  # The members before the packages, by their lines; the files hold no ']'.
+  # The members before the packages, by their lines.
   if(NOT ${document_var} MATCHES "${_QUARNIX_ANSWER_REGEX_${mode}}")
     return()
   endif()
@@ -699,24 +689,16 @@ function(_quarnix_cut_answer ok_var prefix document_var mode)
   set(files "${CMAKE_MATCH_2}")
   set(stamps "${CMAKE_MATCH_3}")
   set(views "${CMAKE_MATCH_4}")
-  # (A regular expression that starts with a class of bytes is tried at
-  # every byte: a search for each is cheaper.)
-  string(FIND "${files}" "\\" escape)
-  string(FIND "${files}" ";" semicolon)
-  string(FIND "${files}" "[" open)
-  string(FIND "${views}" "\\" views_escape)
-  string(FIND "${views}" ";" views_semicolon)
+  # An empty string adds no word to the classic output: the other readers
+  # drop it.
   string(FIND "${views}" "\"\"" empty)
-  if(NOT escape EQUAL -1 OR NOT semicolon EQUAL -1 OR NOT open EQUAL -1 OR
-     NOT views_escape EQUAL -1 OR NOT views_semicolon EQUAL -1 OR NOT empty EQUAL -1)
+  if(NOT empty EQUAL -1)
     return()
   endif()
-
-  # The views taken apart ('[' and ']' are only bytes there). Nothing of
-  # the layout is left.
-  _quarnix_mark_views(views "[" "]")
-  string(FIND "${views}" "\"" quote)
-  if(NOT quote EQUAL -1 OR NOT views MATCHES "${_QUARNIX_VIEWS_REGEX}")
+  # The views taken apart by their regular expression ('[' and ']' are
+  # only bytes in their strings).
+  _quarnix_one_string_views(views "[" "]")
+  if(NOT views MATCHES "${_QUARNIX_VIEWS_REGEX}")
     return()
   endif()
   # The results that drop a flag's front, in their submatches: each string
