@@ -66,6 +66,10 @@ void verify_required_fields(const Package& package) {
 bool satisfies(Comparison comparison, const OptionalText& found, const OptionalText& wanted) {
   if (comparison == CMP_ANY) return true;
   if (!found) return true;
+  // Most requirements name the very version found (often the same text).
+  if (*found == wanted->view()) {
+    return comparison == CMP_EQ || comparison == CMP_GE || comparison == CMP_LE;
+  }
   return version_test(comparison, found->c_str(), wanted->c_str());
 }
 
