@@ -273,6 +273,7 @@ TEST(ReaderDifferential, TrimMatchesThePlainTrim) {
   }
 }
 
+// Both ways in: the copy, and the view that substitutes only a value with '$'.
 TEST(ReaderDifferential, SubstitutionMatchesThePlainSubstitution) {
   Package package;
   package.qxfiledir = "/dir";
@@ -287,12 +288,20 @@ TEST(ReaderDifferential, SubstitutionMatchesThePlainSubstitution) {
     std::string text = random_text(rng, alphabet, 16);
     std::string expected = plain_trim_and_sub(package, text);
     std::string got;
+    std::string viewed;
     try {
       got = trim_and_sub(package, text, "/dir/p.qx");
     } catch (const FatalError&) {
       got = "<undefined>";
     }
+    try {
+      std::string buffer;
+      viewed = trim_and_sub_view(package, text, "/dir/p.qx", buffer);
+    } catch (const FatalError&) {
+      viewed = "<undefined>";
+    }
     ASSERT_EQ(got, expected) << testing::PrintToString(text);
+    ASSERT_EQ(viewed, expected) << testing::PrintToString(text);
   }
 }
 
