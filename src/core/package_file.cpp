@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 #include "byte_search.h"
@@ -130,10 +129,8 @@ void set_text_field(OptionalText& field, const char* field_name, Package& packag
 Text directory_of(const std::string& path) {
   std::optional<Text>& last_directory = parse_buffers.directory;
   std::string& last_prefix = parse_buffers.directory_prefix;
-  // memrchr looks at several bytes at a time, rfind at one.
-  const char* slash = static_cast<const char*>(memrchr(path.data(), '/', path.size()));
-  std::size_t prefix_size = slash ? static_cast<std::size_t>(slash - path.data()) + 1 : 0;
-  std::string_view prefix(path.data(), prefix_size);
+  std::size_t slash = path.rfind('/');
+  std::string_view prefix(path.data(), slash == std::string::npos ? 0 : slash + 1);
   if (!last_directory || prefix != last_prefix) {
     gchar* directory = g_path_get_dirname(path.c_str());
     last_directory = Text(directory);
