@@ -2,7 +2,8 @@
 // at a time: sixteen with SSE2 where it is there, else eight in a word on a
 // little-endian machine (where memory order is the order of a word's bytes
 // from the low one up), then one at a time. And the end of a run of the
-// bytes of a keyword or variable name, sixteen at a time with SSE2.
+// bytes of a keyword or variable name, sixteen at a time with SSE2; and,
+// with SSE2, which bytes of a block lie in a range.
 #pragma once
 
 #include <bit>
@@ -29,6 +30,18 @@ constexpr std::uint64_t bytes_equal(std::uint64_t word, char c) {
 }
 
 }  // namespace byte_search_detail
+
+#if defined(__SSE2__)
+// The marks (0xFF) of the bytes of block from low to high, as unsigned
+// values: the byte less low wraps below zero to a large value.
+template <char low, char high>
+inline __m128i bytes_in_range(__m128i block) {
+  static_assert(static_cast<unsigned char>(low) <= static_cast<unsigned char>(high));
+  __m128i offset = _mm_sub_epi8(block, _mm_set1_epi8(low));
+  __m128i width = _mm_set1_epi8(static_cast<char>(high - low));
+  return _mm_cmpeq_epi8(_mm_min_epu8(offset, width), offset);
+}
+#endif
 
 // The first byte from at on that is one of Bytes, or end.
 template <char... Bytes>

@@ -93,8 +93,35 @@ bool split_arguments(const Package& package, std::string_view raw, const std::st
                      [](std::string_view word) { return !trim_view(word).empty(); });
 }
 
+// Whether text, of at least sixteen bytes, is made of letters, digits and
+// "+,-./:=@_" only, which need no escape: most flags are.
+bool plain_flag_bytes(std::string_view text) {
+#if defined(__SSE2__)
+  auto plain_block = [](const char* at) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i plain = _mm_or_si128(
+        _mm_or_si128(bytes_in_range<'+', ':'>(block), bytes_in_range<'@', 'Z'>(block)),
+        _mm_or_si128(bytes_in_range<'a', 'z'>(block),
+                     _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('_')),
+                                  _mm_cmpeq_epi8(block, _mm_set1_epi8('=')))));
+    return _mm_movemask_epi8(plain) == 0xFFFF;
+  };
+  const char* at = text.data();
+  const char* end = at + text.size();
+  for (; end - at > 16; at += 16) {
+    if (!plain_block(at)) return false;
+  }
+  // The last block ends with the text (and may overlap the one before).
+  return plain_block(end - 16);
+#else
+  (void)text;
+  return false;
+#endif
+}
+
 // The bytes strdup_escape_shell adds to text.
 std::size_t escape_extra(std::string_view text) {
+  if (text.size() >= 16 && plain_flag_bytes(text)) return 0;
   std::size_t extra = 0;
   for (char c : text) extra += c == '\n' ? 2 : needs_escape[static_cast<unsigned char>(c)];
   return extra;

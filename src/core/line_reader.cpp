@@ -67,12 +67,16 @@ bool ByteSource::refill() {
   }
   if (fd_ < 0) {
     std::size_t size = std::min(chunk_, text_.size());
+    if (size == 0) {
+      ended_ = true;
+      return false;
+    }
     next_ = text_.data();
     end_ = next_ + size;
     text_.remove_prefix(size);
     taken_ += size;
-    ended_ = size == 0;
-    return !ended_;
+    ended_ = text_.empty();
+    return true;
   }
   return refill_from_descriptor();
 }
@@ -93,6 +97,7 @@ bool ByteSource::refill_from_descriptor() {
   }
   next_ = buffer_;
   end_ = buffer_ + size;
+  ended_ = taken_ == size_;
   return true;
 }
 
@@ -132,11 +137,18 @@ bool read_line_text(ByteSource& source, std::string& buffer, std::string_view& t
   const char* end = source.end();
   const char* stop = find_byte<'\n', '\r', '#', '\\', '\0'>(start, end);
   // The byte after the line end tells whether it is a pair; it must be in
-  // the buffer too, since a refill overwrites the line.
+  // the buffer too, since a refill overwrites the line, unless the input
+  // ends with the buffer.
   if (stop + 1 < end && is_line_end_byte(*stop)) {
     text = std::string_view(start, static_cast<std::size_t>(stop - start));
     source.advance_to(completes_line_end(stop[0], stop[1]) ? stop + 2 : stop + 1);
     source.count_line_end();
+    return true;
+  }
+  if (source.last_buffer() && (stop == end || (stop + 1 == end && is_line_end_byte(*stop)))) {
+    text = std::string_view(start, static_cast<std::size_t>(stop - start));
+    if (stop != end) source.count_line_end();
+    source.advance_to(end);
     return true;
   }
   if (!read_one_line(source, buffer)) return false;

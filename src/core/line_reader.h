@@ -23,8 +23,12 @@
 class ByteSource {
  public:
   // Reads the open descriptor fd (not closed here) through its own buffer,
-  // at most limit bytes of it.
-  explicit ByteSource(int fd, std::size_t limit = SIZE_MAX) : fd_(fd), limit_(limit) {}
+  // at most limit bytes of it. A regular file's size, when given, spares the
+  // read that would only find its end: once that many bytes came, the
+  // source ends (bytes written after the open are not read, as if the read
+  // had come first).
+  explicit ByteSource(int fd, std::size_t limit = SIZE_MAX, std::size_t size = SIZE_MAX)
+      : fd_(fd), limit_(limit), size_(size) {}
   // Takes the bytes of stream one at a time, so that the stream is left just
   // after the last byte the reader used (see give_back).
   explicit ByteSource(FILE* stream) : stream_(stream) {}
@@ -40,6 +44,8 @@ class ByteSource {
 
   // Fills the buffer when it is used up; false at the end of the input.
   bool refill();
+  // Whether the input holds nothing past the end of the buffer.
+  bool last_buffer() const { return ended_; }
 
   // The next byte, or EOF at the end of the input.
   int get() {
@@ -78,6 +84,7 @@ class ByteSource {
 
   int fd_ = -1;
   std::size_t limit_ = SIZE_MAX;
+  std::size_t size_ = SIZE_MAX;
   bool over_limit_ = false;
   std::size_t taken_ = 0;  // bytes handed out in buffers so far
   std::size_t line_ends_ = 0;

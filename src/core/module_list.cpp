@@ -1,6 +1,7 @@
 #include "module_list.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "byte_search.h"
@@ -54,6 +55,25 @@ std::optional<Comparison> operator_comparison(std::string_view text) {
   return std::nullopt;
 }
 
+// The first byte from at on that ends a name of a list's usual shape:
+// whitespace, ',' or an operator byte; or end.
+const char* find_name_end(const char* at, const char* end) {
+#if defined(__SSE2__)
+  for (; end - at >= 16; at += 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    // '\t' to '\r', ' ' and '!', '<' to '>', and ','.
+    __m128i stops = _mm_or_si128(
+        _mm_or_si128(bytes_in_range<'\t', '\r'>(block), bytes_in_range<' ', '!'>(block)),
+        _mm_or_si128(bytes_in_range<'<', '>'>(block), _mm_cmpeq_epi8(block, _mm_set1_epi8(','))));
+    if (int marks = _mm_movemask_epi8(stops)) {
+      return at + std::countr_zero(static_cast<unsigned>(marks));
+    }
+  }
+#endif
+  while (at != end && byte_classes[static_cast<unsigned char>(*at)] == 0) ++at;
+  return at;
+}
+
 template <typename Pred>
 std::size_t skip_while(std::string_view text, std::size_t i, Pred pred) {
   while (i < text.size() && pred(text[i])) ++i;
@@ -73,7 +93,7 @@ std::size_t find_separator(std::string_view text, std::size_t i) {
 }
 
 // Fills one entry from its piece: name, then optionally operator and version.
-void parse_entry(std::string_view piece, Requirement& entry, const std::string& path) {
+void parse_entry(std::string_view piece, RequirementView& entry, const std::string& path) {
   std::size_t name_start = skip_while(piece, 0, is_entry_separator);
   std::size_t name_end = find_space(piece, name_start);
   if (name_start == name_end) {
@@ -89,7 +109,7 @@ void parse_entry(std::string_view piece, Requirement& entry, const std::string& 
     if (!comparison) {
       fatal(FatalKind::bad_requirement_list, FatalChannel::verbose_error,
             "Unknown version comparison operator '%s' after package name '%s' in file '%s'\n",
-            std::string(op).c_str(), entry.name.c_str(), path.c_str());
+            std::string(op).c_str(), std::string(entry.name).c_str(), path.c_str());
     }
     entry.comparison = *comparison;
   }
@@ -98,11 +118,9 @@ void parse_entry(std::string_view piece, Requirement& entry, const std::string& 
   if (entry.comparison != CMP_ANY && version_start == version_end) {
     fatal(FatalKind::bad_requirement_list, FatalChannel::verbose_error,
           "Comparison operator but no version after package name '%s' in file '%s'\n",
-          entry.name.c_str(), path.c_str());
+          std::string(entry.name).c_str(), path.c_str());
   }
-  if (version_start != version_end) {
-    entry.version = piece.substr(version_start, version_end - version_start);
-  }
+  entry.version = piece.substr(version_start, version_end - version_start);
 }
 
 // The pieces of a list as views into its text. Each pass of the loop runs
@@ -141,6 +159,52 @@ void split_into_views(std::string_view text, std::vector<std::string_view>& piec
   if (piece_start < size) pieces.push_back(text.substr(piece_start));
 }
 
+// The entries of the list's usual shape, read in one pass: names of bytes
+// that are neither separators nor operator bytes, each alone or followed by
+// whitespace, a valid operator, whitespace and a version. Each entry ends
+// where its piece of the split ends. Returns where the scan stopped: the end
+// of the text, or the start of the first piece of another shape (a list
+// ending in separators included), which the splitting machine then takes.
+std::size_t scan_plain_entries(std::string_view text, std::vector<RequirementView>& entries) {
+  std::size_t size = text.size();
+  std::size_t piece = 0;
+  while (piece < size) {
+    std::size_t i = skip_while(text, piece, is_entry_separator);
+    std::size_t name_start = i;
+    i = static_cast<std::size_t>(find_name_end(text.data() + i, text.data() + size) - text.data());
+    if (i == name_start || (i < size && is_operator_byte(text[i]))) return piece;
+    std::string_view name = text.substr(name_start, i - name_start);
+    std::size_t op_start = skip_while(text, i, is_space_byte);
+    if (i == size || text[i] == ',' || op_start == size || !is_operator_byte(text[op_start])) {
+      entries.push_back({name, CMP_ANY, {}});
+      piece = i;
+      continue;
+    }
+    std::size_t op_end = skip_while(text, op_start, is_operator_byte);
+    if (op_end == size || !is_space_byte(text[op_end])) return piece;
+    std::optional<Comparison> comparison =
+        operator_comparison(text.substr(op_start, op_end - op_start));
+    std::size_t version_start = skip_while(text, op_end, is_space_byte);
+    if (!comparison || version_start == size || text[version_start] == ',') return piece;
+    std::size_t version_end = find_separator(text, version_start);
+    entries.push_back({name, *comparison, text.substr(version_start, version_end - version_start)});
+    piece = version_end;
+  }
+  return piece;
+}
+
+// The entries of text: those of the usual shape in one pass, the rest
+// split into pieces and parsed piece by piece.
+void parse_entries(std::string_view text, std::vector<RequirementView>& entries,
+                   const std::string& path) {
+  entries.clear();
+  std::size_t scanned = scan_plain_entries(text, entries);
+  if (scanned == text.size()) return;
+  std::vector<std::string_view>& pieces = parse_buffers.pieces;
+  split_into_views(text.substr(scanned), pieces);
+  for (std::string_view piece : pieces) parse_entry(piece, entries.emplace_back(), path);
+}
+
 }  // namespace
 
 std::vector<std::string> split_module_list(std::string_view text) {
@@ -151,15 +215,20 @@ std::vector<std::string> split_module_list(std::string_view text) {
 
 ArenaList<Requirement> parse_module_list(Package* owner, std::string_view text,
                                          const std::string& path) {
-  // The pieces are views used at once.
-  std::vector<std::string_view>& pieces = parse_buffers.pieces;
-  split_into_views(text, pieces);
+  std::vector<RequirementView>& views = parse_buffers.entries;
+  parse_entries(text, views, path);
   ArenaList<Requirement> entries;
-  entries.reserve(pieces.size());
-  for (std::string_view piece : pieces) {
+  entries.reserve(views.size());
+  // Lists often give every entry the same version: it is stored once.
+  OptionalText last_version;
+  for (const RequirementView& view : views) {
     Requirement& entry = entries.emplace_back();
     entry.owner = owner;
-    parse_entry(piece, entry, path);
+    entry.name = view.name;
+    entry.comparison = view.comparison;
+    if (view.version.empty()) continue;
+    if (!last_version || last_version->view() != view.version) last_version = view.version;
+    entry.version = last_version;
   }
   return entries;
 }

@@ -108,8 +108,10 @@ void parse_variable_line(Package& package, std::string_view name, std::string_vi
   }
   // The value is copied into the table.
   std::string_view value = trim_and_sub_view(package, raw, path, parse_buffers.value);
-  debug_spew(" Variable declaration, '%.*s' has value '%.*s'\n", static_cast<int>(name.size()),
-             name.data(), static_cast<int>(value.size()), value.data());
+  if (want_debug_spew) {
+    debug_spew(" Variable declaration, '%.*s' has value '%.*s'\n", static_cast<int>(name.size()),
+               name.data(), static_cast<int>(value.size()), value.data());
+  }
   package.variables->insert_new(name, value);
 }
 
@@ -256,6 +258,7 @@ OpenPackageFile open_package_file(const std::string& path) {
   file.id = FileId{status.st_dev, status.st_ino};
   bool is_fifo = S_ISFIFO(status.st_mode);
   file.readable = S_ISREG(status.st_mode) || is_fifo;
+  if (S_ISREG(status.st_mode)) file.size = static_cast<std::size_t>(status.st_size);
   // Of the flags F_SETFL changes, only O_NONBLOCK was set.
   if (is_fifo) fcntl(file.descriptor.get(), F_SETFL, 0);
   return file;
@@ -313,7 +316,7 @@ bool read_package_file(Package& target, const std::string& path, ParseSwitches s
   package->qxfiledir = directory_of(path);
   package->file = file.id;
 
-  ByteSource source(file.descriptor.get(), kMaxPackageFileBytes);
+  ByteSource source(file.descriptor.get(), kMaxPackageFileBytes, file.size);
   FileExpansion expansion(source);
   ScopedFlagDropping dropping(skip.drop_flags);
   std::string& line = parse_buffers.line;

@@ -47,6 +47,8 @@ struct OpenPackageFile {
   bool readable = false;  // whether its bytes are to be read
   // Which file was opened.
   std::optional<FileId> id = std::nullopt;
+  // A regular file's size when it was opened (SIZE_MAX for a FIFO).
+  std::size_t size = SIZE_MAX;
 };
 OpenPackageFile open_package_file(const std::string& path);
 

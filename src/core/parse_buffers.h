@@ -14,14 +14,24 @@
 #include <string_view>
 #include <vector>
 
+#include "package.h"
 #include "string_table.h"
 #include "substitution.h"
 #include "text.h"
+
+// A requirement list's entry as views into the list's text; an empty
+// version is none.
+struct RequirementView {
+  std::string_view name;
+  Comparison comparison = CMP_ANY;
+  std::string_view version;
+};
 
 struct ParseBuffers {
   std::string line;                      // the logical line being parsed
   std::string value;                     // the substituted value of the line being handled
   std::vector<std::string_view> pieces;  // a requirement list's pieces, views into its text
+  std::vector<RequirementView> entries;  // a requirement list's entries
   std::vector<std::string_view> words;   // a flag field's words
   std::string directory_prefix;          // the last file's path up to its last '/'
   std::optional<Text> directory;         // that file's qxfiledir, in the run's arena

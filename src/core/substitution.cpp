@@ -36,20 +36,21 @@ std::string_view lookup_or_die(const Package& package, std::string_view name,
         static_cast<unsigned long long>(budget.bound()));
 }
 
-// One left-to-right pass over the trimmed text: on_text receives the literal
-// text in runs ("$$" as one '$'), on_reference the name of each ${name} in
-// order. A name runs to the next '}' or, when there is none, to the end.
+// One left-to-right pass over text, trimmed, whose first '$' is at
+// first_dollar (or npos): on_text receives the literal text in runs, none
+// empty ("$$" as one '$'), on_reference the name of each ${name} in order.
+// A name runs to the next '}' or, when there is none, to the end.
 template <typename OnText, typename OnReference>
-void walk_substitutions(std::string_view text, OnText on_text, OnReference on_reference) {
-  std::string_view trimmed = trim_view(text);
+void walk_trimmed(std::string_view trimmed, std::size_t first_dollar, OnText on_text,
+                  OnReference on_reference) {
   std::size_t i = 0;
   while (i < trimmed.size()) {
-    std::size_t dollar = position_of<'$'>(trimmed, i);
+    std::size_t dollar = i == 0 ? first_dollar : position_of<'$'>(trimmed, i);
     if (dollar == std::string_view::npos) {
       on_text(trimmed.substr(i));
       break;
     }
-    on_text(trimmed.substr(i, dollar - i));
+    if (dollar > i) on_text(trimmed.substr(i, dollar - i));
     char next = dollar + 1 < trimmed.size() ? trimmed[dollar + 1] : '\0';
     if (next == '$') {
       on_text("$");
@@ -67,6 +68,32 @@ void walk_substitutions(std::string_view text, OnText on_text, OnReference on_re
   }
 }
 
+// The same over text trimmed here.
+template <typename OnText, typename OnReference>
+void walk_substitutions(std::string_view text, OnText on_text, OnReference on_reference) {
+  std::string_view trimmed = trim_view(text);
+  walk_trimmed(trimmed, position_of<'$'>(trimmed, 0), on_text, on_reference);
+}
+
+// trim_and_sub_into of text, trimmed, whose first '$' is at first_dollar.
+void substitute_trimmed(const Package& package, std::string_view trimmed, std::size_t first_dollar,
+                        const std::string& path, std::string& result) {
+  result.clear();
+  ExpansionBudget& budget = parse_buffers.expansion;
+  // What the value may hold, asked at its first reference (most values have
+  // none); the bound never falls below what was produced.
+  std::uint64_t room = 0;
+  walk_trimmed(
+      trimmed, first_dollar, [&](std::string_view run) { result.append(run); },
+      [&](std::string_view name) {
+        std::string_view value = lookup_or_die(package, name, path);
+        if (room == 0) room = budget.bound() - budget.produced;
+        if (result.size() + value.size() > room) expansion_too_large(name, path);
+        result.append(value);
+      });
+  budget.produced += result.size();
+}
+
 }  // namespace
 
 std::string trim_and_sub(const Package& package, std::string_view text, const std::string& path) {
@@ -77,27 +104,16 @@ std::string trim_and_sub(const Package& package, std::string_view text, const st
 
 void trim_and_sub_into(const Package& package, std::string_view text, const std::string& path,
                        std::string& result) {
-  result.clear();
-  ExpansionBudget& budget = parse_buffers.expansion;
-  // What the value may hold, asked at its first reference (most values have
-  // none); the bound never falls below what was produced.
-  std::uint64_t room = 0;
-  walk_substitutions(
-      text, [&](std::string_view run) { result.append(run); },
-      [&](std::string_view name) {
-        std::string_view value = lookup_or_die(package, name, path);
-        if (room == 0) room = budget.bound() - budget.produced;
-        if (result.size() + value.size() > room) expansion_too_large(name, path);
-        result.append(value);
-      });
-  budget.produced += result.size();
+  std::string_view trimmed = trim_view(text);
+  substitute_trimmed(package, trimmed, position_of<'$'>(trimmed, 0), path, result);
 }
 
 std::string_view trim_and_sub_view(const Package& package, std::string_view text,
                                    const std::string& path, std::string& buffer) {
   std::string_view trimmed = trim_view(text);
-  if (position_of<'$'>(trimmed, 0) != std::string_view::npos) {
-    trim_and_sub_into(package, trimmed, path, buffer);
+  std::size_t first_dollar = position_of<'$'>(trimmed, 0);
+  if (first_dollar != std::string_view::npos) {
+    substitute_trimmed(package, trimmed, first_dollar, path, buffer);
     return buffer;
   }
   parse_buffers.expansion.produced += trimmed.size();

@@ -61,14 +61,6 @@ void verify_required_fields(const Package& package) {
   if (!package.description) raise_missing_field(package, "Description");
 }
 
-// A package met again inside a requirement cycle may not be verified yet and
-// may lack a version; its own verification reports that.
-bool satisfies(Comparison comparison, const OptionalText& found, const OptionalText& wanted) {
-  if (comparison == CMP_ANY) return true;
-  if (!found) return true;
-  return version_test(comparison, found->c_str(), wanted->c_str());
-}
-
 bool conflicts_with(const Requirement& conflict, const Package& candidate) {
   if (conflict.name != candidate.key) return false;
   if (conflict.comparison == CMP_ANY) return true;
@@ -248,9 +240,21 @@ bool is_removed_system_flag(const Flag& flag) {
   return !system.allow_libs && dirs_named(flag, LIBS_L, "-L", system.library_dirs) > 0;
 }
 
+// A package met again inside a requirement cycle may not be verified yet and
+// may lack a version; its own verification reports that.
+bool version_fits(const Package& required, const Requirement& wanted) {
+  Comparison comparison = wanted.comparison;
+  if (comparison == CMP_ANY || !required.version) return true;
+  // Most requirements name the very version found.
+  if (*required.version == wanted.version->view()) {
+    return comparison == CMP_EQ || comparison == CMP_GE || comparison == CMP_LE;
+  }
+  return version_test(comparison, required.version->c_str(), wanted.version->c_str());
+}
+
 std::optional<std::string> version_mismatch_message(const Package& package, const Package& required,
                                                     const Requirement& wanted) {
-  if (satisfies(wanted.comparison, required.version, wanted.version)) return std::nullopt;
+  if (version_fits(required, wanted)) return std::nullopt;
   std::string hint;
   if (required.url) {
     hint = std::string("You may find new versions of ") + or_null_text(required.name) + " at " +

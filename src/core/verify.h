@@ -48,6 +48,11 @@ void add_env_variable_to_list(std::vector<std::string>& list, const std::string&
 // from the environment once, as for verify_package.
 bool is_removed_system_flag(const Flag& flag);
 
+// Whether the required package's version stands in the relation written in
+// wanted (as it does when the package has none yet, met again inside a
+// requirement cycle).
+bool version_fits(const Package& required, const Requirement& wanted);
+
 // The message that ends verification when the required package's version
 // does not stand in the relation written in wanted ("Package 'KEY' requires
 // ..."), with the hint naming its URL; nothing when the version fits.
@@ -66,7 +71,7 @@ void for_each_version_mismatch(const Package& package, Report&& report) {
   for (std::size_t i = 0; i < package.requires_private.size(); ++i) {
     const Package* required = package.requires_private[i];
     const Requirement* entry = entries.find_for(i, required->key);
-    if (!entry) continue;
+    if (!entry || version_fits(*required, *entry)) continue;
     if (std::optional<std::string> message = version_mismatch_message(package, *required, *entry)) {
       report(*entry, *required, *message);
     }

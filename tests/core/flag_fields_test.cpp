@@ -281,6 +281,16 @@ TEST(StrdupEscapeShell, EveryByte) {
     std::string expected = byte == '\n' ? "'\n'" : passes_unescaped(byte) ? one : "\\" + one;
     EXPECT_EQ(strdup_escape_shell(one), expected);
     EXPECT_EQ(strdup_escape_shell("a" + one + "b"), "a" + expected + "b");
+    // In a long flag of plain bytes, at each end and at both sides of the
+    // sixteenth byte.
+    const std::string plain = "-DAZ_az09+,-./:=@_-Iusr/include";
+    for (std::size_t at : {std::size_t{0}, std::size_t{15}, std::size_t{16}, plain.size()}) {
+      std::string flag = plain;
+      flag.insert(at, one);
+      std::string escaped = plain;
+      escaped.insert(at, expected);
+      EXPECT_EQ(strdup_escape_shell(flag), escaped) << at;
+    }
     all += one;
     all_escaped += expected;
   }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "byte_stream.h"
@@ -143,6 +144,47 @@ TEST(ByteSourceLimit, EndsTheInputPastTheLimitAndSaysSo) {
     EXPECT_EQ(lines, c.lines);
     EXPECT_EQ(source.over_limit(), c.over);
     EXPECT_EQ(source.offset(), c.over ? 0 : text.size());
+  }
+}
+
+// A descriptor given the file's size ends once that many bytes came: what
+// was written after the first read is not read (without the size it is),
+// and the last line, with or without its line end, reads as ever.
+TEST(ByteSourceSize, EndsAtTheSizeGiven) {
+  struct SizeCase {
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const SizeCase cases[] = {
+      {"a=1\n# c\nb=2\n", {"a=1", "", "b=2"}},
+      {"a=1\r\nb=2", {"a=1", "b=2"}},
+      {"a\\\n=1\nb\\", {"a=1", "b\\"}},
+      {"x\ry\r", {"x", "y"}},
+  };
+  TempDir dir;
+  for (const SizeCase& c : cases) {
+    for (std::size_t size : {c.text.size(), SIZE_MAX}) {
+      SCOPED_TRACE(testing::PrintToString(c.text) + (size == SIZE_MAX ? " unsized" : " sized"));
+      std::string path = dir.write("f.qx", c.text);
+      Descriptor fd(open(path.c_str(), O_RDONLY));
+      ASSERT_TRUE(fd);
+      ByteSource source(fd.get(), SIZE_MAX, size);
+      std::vector<std::string> lines;
+      std::string buffer;
+      std::string_view line;
+      while (read_line_text(source, buffer, line)) {
+        if (lines.empty()) {
+          FileHandle file(fopen(path.c_str(), "a"));
+          ASSERT_TRUE(file);
+          fputs("c=3\n", file.get());
+        }
+        lines.emplace_back(line);
+      }
+      if (size != SIZE_MAX) {
+        EXPECT_EQ(lines, c.lines);
+      }
+      EXPECT_EQ(source.offset(), c.text.size() + (size == SIZE_MAX ? 4 : 0));
+    }
   }
 }
 

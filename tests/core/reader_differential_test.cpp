@@ -1,12 +1,13 @@
 // The package file reader's fast paths against the plain algorithms they
 // replace, over seeded random inputs: the line reader, trimming and
 // substitution, shell-style word splitting against GLib's own splitter,
-// path splitting against g_strsplit, requirement-list splitting, and the
-// string table against a GLib hash table of copies.
+// path splitting against g_strsplit, requirement-list splitting and
+// parsing, and the string table against a GLib hash table of copies.
 #include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -272,6 +273,7 @@ TEST(ReaderDifferential, TrimMatchesThePlainTrim) {
   }
 }
 
+// Both ways in: the copy, and the view that substitutes only a value with '$'.
 TEST(ReaderDifferential, SubstitutionMatchesThePlainSubstitution) {
   Package package;
   package.qxfiledir = "/dir";
@@ -286,12 +288,20 @@ TEST(ReaderDifferential, SubstitutionMatchesThePlainSubstitution) {
     std::string text = random_text(rng, alphabet, 16);
     std::string expected = plain_trim_and_sub(package, text);
     std::string got;
+    std::string viewed;
     try {
       got = trim_and_sub(package, text, "/dir/p.qx");
     } catch (const FatalError&) {
       got = "<undefined>";
     }
+    try {
+      std::string buffer;
+      viewed = trim_and_sub_view(package, text, "/dir/p.qx", buffer);
+    } catch (const FatalError&) {
+      viewed = "<undefined>";
+    }
     ASSERT_EQ(got, expected) << testing::PrintToString(text);
+    ASSERT_EQ(viewed, expected) << testing::PrintToString(text);
   }
 }
 
@@ -408,6 +418,89 @@ TEST(ReaderDifferential, ModuleListPiecesJoinToTheText) {
       joined += piece;
     }
     ASSERT_EQ(joined, text);
+  }
+}
+
+// Each piece parsed as first written: the name up to whitespace, then the
+// operator up to whitespace, then the version up to a separator; the
+// entries, or the message of the first fault, as text.
+std::string plain_parse_module_list(std::string_view text, const std::string& path) {
+  auto is_separator = [](char c) { return c == ',' || is_space(c); };
+  std::string result;
+  for (const std::string& piece : plain_split_module_list(text)) {
+    std::size_t i = 0;
+    while (i < piece.size() && is_separator(piece[i])) ++i;
+    std::size_t name_start = i;
+    while (i < piece.size() && !is_space(piece[i])) ++i;
+    std::string name = piece.substr(name_start, i - name_start);
+    if (name.empty()) return "Empty package name in Requires or Conflicts in file '" + path + "'\n";
+    while (i < piece.size() && is_separator(piece[i])) ++i;
+    std::size_t op_start = i;
+    while (i < piece.size() && !is_space(piece[i])) ++i;
+    std::string op = piece.substr(op_start, i - op_start);
+    // In the order of Comparison's values.
+    const std::vector<std::string> operators = {"<", ">", "<=", ">=", "=", "!="};
+    std::size_t comparison = CMP_ANY;
+    if (!op.empty()) {
+      auto found = std::find(operators.begin(), operators.end(), op);
+      if (found == operators.end()) {
+        return "Unknown version comparison operator '" + op + "' after package name '" + name +
+               "' in file '" + path + "'\n";
+      }
+      comparison = static_cast<std::size_t>(found - operators.begin());
+    }
+    while (i < piece.size() && is_space(piece[i])) ++i;
+    std::size_t version_start = i;
+    while (i < piece.size() && !is_separator(piece[i])) ++i;
+    std::string version = piece.substr(version_start, i - version_start);
+    if (comparison != CMP_ANY && version.empty()) {
+      return "Comparison operator but no version after package name '" + name + "' in file '" +
+             path + "'\n";
+    }
+    result += "[" + name + "|" + std::to_string(comparison) + "|" + version + "]";
+  }
+  return result;
+}
+
+std::string parsed_module_list(std::string_view text, const std::string& path) {
+  ScopedFatalThrow fatal_throws;
+  try {
+    std::string result;
+    for (const Requirement& entry : parse_module_list(nullptr, text, path)) {
+      result += "[" + entry.name.str() + "|" + std::to_string(entry.comparison) + "|" +
+                (entry.version ? entry.version->str() : "") + "]";
+    }
+    return result;
+  } catch (const FatalError& error) {
+    return error.what();
+  }
+}
+
+TEST(ReaderDifferential, ModuleListParsesAsEachPieceAlone) {
+  const std::string path = "/p/x.qx";
+  const char* alphabets[] = {"ab ,>=<!1.", "a \t,=>", "ab1 ,=", "abc ,=><.2"};
+  for (unsigned seed = 1; seed <= 40000; ++seed) {
+    std::mt19937 rng(seed);
+    std::string text = random_text(rng, alphabets[seed % 4], 1 + seed % 40);
+    ASSERT_EQ(parsed_module_list(text, path), plain_parse_module_list(text, path))
+        << testing::PrintToString(text);
+  }
+  // Lists of the usual shape, with the faults that end them, where the
+  // one-pass reading of entries hands over to the splitting machine.
+  const char* names[] = {"ab", "a.b_c", "x1"};
+  const char* joints[] = {", ", " ", ",", "  ,\t", ""};
+  const char* tails[] = {" >= 1.2", " = 2", " != a", " < 3b", " =1", " = ,1", " =", " >=< 1", ""};
+  for (unsigned seed = 1; seed <= 20000; ++seed) {
+    std::mt19937 rng(seed);
+    std::string text;
+    for (std::size_t n = 1 + rng() % 6; n > 0; --n) {
+      text += joints[rng() % std::size(joints)];
+      text += names[rng() % std::size(names)];
+      text += tails[rng() % std::size(tails)];
+    }
+    if (rng() % 4 == 0) text += joints[rng() % std::size(joints)];
+    ASSERT_EQ(parsed_module_list(text, path), plain_parse_module_list(text, path))
+        << testing::PrintToString(text);
   }
 }
 
