@@ -1,0 +1,59 @@
+// DirectoryListing: the entries of one directory, name and type, read from
+// the kernel in batches of 32 KiB into one buffer that every listing of the
+// process shares, without a directory stream's allocations and copies.
+#pragma once
+
+#include <dirent.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "platform.h"
+
+class DirectoryListing {
+ public:
+  // Opens the directory; errno says why when is_open() is false.
+  explicit DirectoryListing(const char* path);
+
+  bool is_open() const { return fd_.get() >= 0; }
+  int fd() const { return fd_.get(); }
+
+  // Calls f(name, type) for every entry in the order the directory lists
+  // them, "." and ".." included; type is a dirent d_type. A read that fails
+  // ends the listing as its end does.
+  template <typename F>
+  void for_each(F&& f) {
+    while (std::size_t filled = fill()) {
+      for (std::size_t at = 0; at < filled;) {
+        Record record = record_at(at);
+        f(record.name, record.type);
+        at += record.size;
+      }
+    }
+  }
+
+ private:
+  struct Record {
+    std::string_view name;
+    unsigned char type;
+    std::size_t size;
+  };
+  // Reads the next batch into the buffer; its size in bytes, 0 at the end.
+  std::size_t fill();
+  // The record at offset at of the batch: its size, then the type and the
+  // NUL-terminated name at the offsets of a struct dirent64.
+  static Record record_at(std::size_t at) {
+    const unsigned char* record = batch_ + at;
+    std::uint16_t size;
+    std::memcpy(&size, record + offsetof(dirent64, d_reclen), sizeof size);
+    const char* name = reinterpret_cast<const char*>(record + offsetof(dirent64, d_name));
+    return {{name, std::strlen(name)}, record[offsetof(dirent64, d_type)], size};
+  }
+
+  // Listings are read one at a time, each to its end.
+  alignas(8) static inline unsigned char batch_[32 * 1024];
+
+  Descriptor fd_;
+};
