@@ -157,6 +157,15 @@ gboolean refuse_with_json(const char* option, GError** error) {
 
 namespace {
 
+// The text without the white space (as g_strstrip takes it) at its ends.
+std::string stripped(const std::string& text) {
+  std::size_t start = 0;
+  std::size_t end = text.size();
+  while (start < end && is_space(text[start])) ++start;
+  while (end > start && is_space(text[end - 1])) --end;
+  return text.substr(start, end - start);
+}
+
 // Parses the options; on success returns the remaining arguments after the
 // program name, each followed by one space, with the ends stripped.
 std::optional<std::string> parse_command_line(int argc, char** argv) {
@@ -184,10 +193,7 @@ std::optional<std::string> parse_command_line(int argc, char** argv) {
     joined += argv[i];
     joined += ' ';
   }
-  gchar* stripped = g_strstrip(g_strdup(joined.c_str()));
-  std::string result = stripped;
-  g_free(stripped);
-  return result;
+  return stripped(joined);
 }
 
 void apply_error_policy() {
@@ -354,6 +360,18 @@ gboolean define_variable_cb(const gchar*, const gchar* value, gpointer, GError**
   }
 }
 
+namespace {
+
+// The search directories, read after the parse as they would have been
+// before it: without the trace that --debug turns on.
+void read_search_path_untraced() {
+  gboolean traced = std::exchange(want_debug_spew, FALSE);
+  read_search_path_environment();
+  want_debug_spew = traced;
+}
+
+}  // namespace
+
 void reset_quarnix_state() {
   reset_process_state();
   reset_cli_state();
@@ -363,7 +381,12 @@ StartUp start_up(int argc, char** argv) {
   // The target decides the search path and the sysroot, which exist before
   // the options are parsed.
   select_target_from_command_line(argc, argv, options_table, "quarnix");
-  read_environment();
+  read_debug_environment();
+  // Under the environment's trace the search directories are read, and
+  // traced, where the trace has them; otherwise only once the run is a query.
+  bool search_path_read = want_debug_spew;
+  if (search_path_read) read_search_path_environment();
+  read_settings_environment();
   std::optional<std::string> package_args = parse_command_line(argc, argv);
   if (!package_args) return {EXIT_FAILURE, {}};
   spew_active_target();
@@ -382,12 +405,13 @@ StartUp start_up(int argc, char** argv) {
   apply_error_policy();
   set_loading_switches();
   if (cli.want_my_version) {
-    output_printf("%s\n", QUARNIX_VERSION);
+    output_write(QUARNIX_VERSION "\n");
     return {EXIT_SUCCESS, {}};
   }
   if (cli.required_quarnix_version) {
     bool too_old = compare_versions(QUARNIX_VERSION, cli.required_quarnix_version->c_str()) < 0;
     return {too_old ? EXIT_FAILURE : EXIT_SUCCESS, {}};
   }
+  if (!search_path_read) read_search_path_untraced();
   return {std::nullopt, *package_args};
 }
