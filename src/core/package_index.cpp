@@ -1,6 +1,7 @@
 #include "package_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "text_hash.h"
@@ -17,8 +18,7 @@ PackageIndex::~PackageIndex() = default;
 std::uint32_t PackageIndex::hash_of(std::string_view stem) { return hash_text(stem); }
 
 bool PackageIndex::has_stem(const Entry& entry, std::string_view stem) {
-  return entry.stem_size() == stem.size() &&
-         std::memcmp(entry.stem, stem.data(), stem.size()) == 0;
+  return entry.stem_size() == stem.size() && std::memcmp(entry.stem, stem.data(), stem.size()) == 0;
 }
 
 // The last run that starts at or before index.
@@ -50,18 +50,50 @@ std::size_t PackageIndex::find_hashed(std::string_view stem, std::uint32_t hash)
   }
 }
 
-// The first candidate of stem, found by walking the candidates in order:
-// most differ in length, and a shadowed one, never the first, is passed over.
-std::size_t PackageIndex::find_walking(std::string_view stem) const {
-  for (std::size_t block = 0; block * kBlockEntries < candidates_; ++block) {
-    const Entry* entries = entry_blocks_[block].get();
-    std::size_t count = std::min(kBlockEntries, candidates_ - block * kBlockEntries);
-    for (std::size_t at = 0; at != count; ++at) {
-      const Entry& walked = entries[at];
-      if (walked.size_bits == stem.size() && has_stem(walked, stem)) {
-        return block * kBlockEntries + at;
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
+// A bit at the top of each byte of word that equals byte, and maybe of some
+// bytes above one that does; little-endian, so the lowest bit is the first.
+std::uint64_t bytes_equal_to(std::uint64_t word, unsigned char byte) {
+  std::uint64_t differences = word ^ (kOnes * byte);
+  return (differences - kOnes) & ~differences & (kOnes << 7);
+}
+
+}  // namespace
+
+// The index of the first of the count candidates of block that has stem,
+// or kNotFound: the sizes are compared eight at a time, and the stem only
+// where they match.
+std::size_t PackageIndex::find_in_block(const EntryBlock& block, std::size_t count,
+                                        std::string_view stem) {
+  unsigned char size = size_byte(stem.size());
+  if constexpr (std::endian::native == std::endian::little) {
+    for (std::size_t base = 0; base < count; base += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, block.sizes + base, sizeof word);
+      for (std::uint64_t matches = bytes_equal_to(word, size); matches; matches &= matches - 1) {
+        std::size_t at = base + static_cast<std::size_t>(std::countr_zero(matches)) / 8;
+        if (at >= count) return kNotFound;
+        if (has_stem(block.entries[at], stem)) return at;
       }
     }
+    return kNotFound;
+  }
+  for (std::size_t at = 0; at < count; ++at) {
+    if (block.sizes[at] == size && has_stem(block.entries[at], stem)) return at;
+  }
+  return kNotFound;
+}
+
+// The first candidate of stem, found by walking the candidates in order:
+// most differ in size (and a shadowed one is never the first).
+std::size_t PackageIndex::find_walking(std::string_view stem) const {
+  for (std::size_t block = 0; block * kBlockEntries < candidates_; ++block) {
+    std::size_t count = std::min(kBlockEntries, candidates_ - block * kBlockEntries);
+    std::size_t at = find_in_block(*entry_blocks_[block], count, stem);
+    if (at != kNotFound) return block * kBlockEntries + at;
   }
   return kNotFound;
 }
@@ -210,8 +242,14 @@ void PackageIndex::add_candidate_slowly(std::string_view stem, std::uint32_t dir
   std::memcpy(stored, stem.data(), stem.size());
   stored[stem.size()] = '\0';
   std::size_t at = candidates_ % kBlockEntries;
-  if (at == 0) entry_blocks_.push_back(std::make_unique_for_overwrite<Entry[]>(kBlockEntries));
-  entry_blocks_.back()[at] = {stored, static_cast<std::uint32_t>(stem.size()), 0};
+  if (at == 0) {
+    entry_blocks_.push_back(std::make_unique_for_overwrite<EntryBlock>());
+    // The sizes past the last candidate are read (and passed over) too.
+    std::memset(entry_blocks_.back()->sizes, 0, kBlockEntries);
+  }
+  EntryBlock& block = *entry_blocks_.back();
+  block.entries[at] = {stored, static_cast<std::uint32_t>(stem.size()), 0};
+  block.sizes[at] = size_byte(stem.size());
   ++candidates_;
   table_.reset();
 }

@@ -86,7 +86,9 @@ class PackageIndex {
     block_used_ += stem.size() + 1;
     std::memcpy(stored, stem.data(), stem.size());
     stored[stem.size()] = '\0';
-    entry_blocks_.back()[at] = {stored, static_cast<std::uint32_t>(stem.size()), 0};
+    EntryBlock& block = *entry_blocks_.back();
+    block.entries[at] = {stored, static_cast<std::uint32_t>(stem.size()), 0};
+    block.sizes[at] = size_byte(stem.size());
     ++candidates_;
   }
 
@@ -136,15 +138,24 @@ class PackageIndex {
     std::uint32_t index;  // entry index + 1; 0 is an empty slot
   };
 
-  // Candidates in blocks of a fixed size, so that growing never copies them.
+  // Candidates in blocks of a fixed size, so that growing never copies them,
+  // each with the sizes of its stems as bytes (255 for 255 and more): a walk
+  // looks for its stem's size among them eight at a time.
   static constexpr std::size_t kBlockEntries = 256;
+  struct EntryBlock {
+    Entry entries[kBlockEntries];
+    unsigned char sizes[kBlockEntries];
+  };
+  static unsigned char size_byte(std::size_t size) {
+    return static_cast<unsigned char>(size < 255 ? size : 255);
+  }
   // Lookups that walk the candidates before the hash is built.
   static constexpr int kWalkedLookups = 8;
 
   static std::uint32_t hash_of(std::string_view stem);
   static bool has_stem(const Entry& entry, std::string_view stem);
   const Entry& entry(std::size_t index) const {
-    return entry_blocks_[index / kBlockEntries][index % kBlockEntries];
+    return entry_blocks_[index / kBlockEntries]->entries[index % kBlockEntries];
   }
   // The run of the candidate at index.
   const Run& run_of(std::size_t index) const;
@@ -155,6 +166,8 @@ class PackageIndex {
   std::size_t find(std::string_view stem) const;
   std::size_t find_hashed(std::string_view stem, std::uint32_t hash) const;
   std::size_t find_walking(std::string_view stem) const;
+  static std::size_t find_in_block(const EntryBlock& block, std::size_t count,
+                                   std::string_view stem);
   void index_candidates() const;
   const char* path_of(std::size_t index) const;
   // Where path_of puts the path together, or the path it kept.
@@ -169,7 +182,7 @@ class PackageIndex {
   mutable std::size_t block_used_ = 0;
   mutable std::size_t block_size_ = 0;
   std::vector<std::string> directories_;
-  std::vector<std::unique_ptr<Entry[]>> entry_blocks_;
+  std::vector<std::unique_ptr<EntryBlock>> entry_blocks_;
   std::vector<Run> runs_;
   mutable std::vector<const char*> paths_;  // in the arena
   std::size_t candidates_ = 0;
