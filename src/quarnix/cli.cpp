@@ -2,11 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "active_target.h"
@@ -66,7 +66,7 @@ GOptionEntry flag_option(const char* long_name, gboolean& flag, const char* help
 }
 
 struct FlagsOption {
-  const char* name;
+  std::string_view name;
   std::uint8_t bits;
 };
 
@@ -81,22 +81,22 @@ constexpr FlagsOption flags_options[] = {
 };
 
 // The FlagKind bits an option adds to cli.pkg_flags; 0 for other options.
-std::uint8_t flags_option_bits(const char* option) {
+std::uint8_t flags_option_bits(std::string_view option) {
   for (const FlagsOption& flags_option : flags_options) {
-    if (std::strcmp(option, flags_option.name) == 0) return flags_option.bits;
+    if (option == flags_option.name) return flags_option.bits;
   }
   return 0;
 }
 
-bool is(const char* option, const char* name) { return std::strcmp(option, name) == 0; }
+bool is(std::string_view option, std::string_view name) { return option == name; }
 
-bool is_version_option(const char* option) {
+bool is_version_option(std::string_view option) {
   return is(option, "--atleast-version") || is(option, "--exact-version") ||
          is(option, "--max-version");
 }
 
 // Whether option may follow the output options accepted so far.
-bool compatible_with_accepted(const char* option) {
+bool compatible_with_accepted(std::string_view option) {
   if (cli.pkg_flags != 0 && flags_option_bits(option) != 0) return true;
   if (cli.want_requires && is(option, "--print-requires-private")) return true;
   if (cli.want_requires_private && is(option, "--print-requires")) return true;
@@ -111,7 +111,7 @@ void record_version_option(std::optional<std::string>& required, const gchar* va
 
 // Output options that only set their switch.
 struct SwitchOption {
-  const char* name;
+  std::string_view name;
   int* want;
 };
 
@@ -127,7 +127,7 @@ const SwitchOption switch_options[] = {
     {"--print-requires-private", &cli.want_requires_private},
 };
 
-void record_output_option(const char* option, const gchar* value) {
+void record_output_option(std::string_view option, const gchar* value) {
   if (std::uint8_t bits = flags_option_bits(option)) {
     cli.pkg_flags |= bits;
   } else if (is(option, "--variable")) {
@@ -301,11 +301,13 @@ const GOptionEntry hidden_options_table[] = {
 gboolean output_opt_cb(const gchar* option_name, const gchar* value, gpointer,
                        GError** error) noexcept {
   if (cli.want_json) return refuse_with_json(option_name, error);
-  if (cli.output_opt_set && !compatible_with_accepted(option_name)) {
+  // Compared as views: the name's length is taken once.
+  std::string_view option = option_name;
+  if (cli.output_opt_set && !compatible_with_accepted(option)) {
     fprintf(stderr, "Ignoring incompatible output option \"%s\"\n", option_name);
     return TRUE;
   }
-  record_output_option(option_name, value);
+  record_output_option(option, value);
   if (!cli.output_opt_set) cli.first_output_option = option_name;
   cli.output_opt_set = 1;
   return TRUE;
