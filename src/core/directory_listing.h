@@ -21,14 +21,16 @@ class DirectoryListing {
   int fd() const { return fd_.get(); }
 
   // Calls f(name, type) for every entry in the order the directory lists
-  // them, "." and ".." included; type is a dirent d_type. A read that fails
-  // ends the listing as its end does.
+  // them, "." and ".." included, as readdir gives them; type is a dirent
+  // d_type. A read that fails ends the listing as its end does.
   template <typename F>
   void for_each(F&& f) {
     while (std::size_t filled = fill()) {
       for (std::size_t at = 0; at < filled;) {
         Record record = record_at(at);
-        f(record.name, record.type);
+        // A record without an inode is a deleted file, which a directory
+        // stream passes over.
+        if (record.inode != 0) f(record.name, record.type);
         at += record.size;
       }
     }
@@ -39,17 +41,20 @@ class DirectoryListing {
     std::string_view name;
     unsigned char type;
     std::size_t size;
+    std::uint64_t inode;
   };
   // Reads the next batch into the buffer; its size in bytes, 0 at the end.
   std::size_t fill();
-  // The record at offset at of the batch: its size, then the type and the
-  // NUL-terminated name at the offsets of a struct dirent64.
+  // The record at offset at of the batch: the inode, the size, the type and
+  // the NUL-terminated name at the offsets of a struct dirent64.
   static Record record_at(std::size_t at) {
     const unsigned char* record = batch_ + at;
+    std::uint64_t inode;
+    std::memcpy(&inode, record + offsetof(dirent64, d_ino), sizeof inode);
     std::uint16_t size;
     std::memcpy(&size, record + offsetof(dirent64, d_reclen), sizeof size);
     const char* name = reinterpret_cast<const char*>(record + offsetof(dirent64, d_name));
-    return {{name, std::strlen(name)}, record[offsetof(dirent64, d_type)], size};
+    return {{name, std::strlen(name)}, record[offsetof(dirent64, d_type)], size, inode};
   }
 
   // Listings are read one at a time, each to its end.
