@@ -14,6 +14,10 @@
 
 class DirectoryListing {
  public:
+  // Bytes that may be read at the start of a name the listing gives,
+  // whatever its size (they lie in the batch).
+  static constexpr std::size_t kNameSlack = 16;
+
   // Opens the directory; errno says why when is_open() is false.
   explicit DirectoryListing(const char* path);
 
@@ -57,8 +61,10 @@ class DirectoryListing {
     return {{name, std::strlen(name)}, record[offsetof(dirent64, d_type)], size, inode};
   }
 
-  // Listings are read one at a time, each to its end.
-  alignas(8) static inline unsigned char batch_[32 * 1024];
+  // Listings are read one at a time, each to its end. Past the records,
+  // room for a read of kNameSlack bytes at the start of the last name.
+  static constexpr std::size_t kBatchSize = 32 * 1024;
+  alignas(8) static inline unsigned char batch_[kBatchSize + kNameSlack];
 
   Descriptor fd_;
 };

@@ -76,20 +76,26 @@ class PackageIndex {
   // most entries: the common case, room in the blocks and the same run, is
   // written in place.
   void add_candidate(std::string_view stem, std::uint32_t directory, int position) {
-    std::size_t at = candidates_ % kBlockEntries;
-    if (at == 0 || table_ || block_size_ - block_used_ <= stem.size() ||
-        runs_.back().directory != directory || runs_.back().position != position) [[unlikely]] {
-      add_candidate_slowly(stem, directory, position);
-      return;
-    }
-    char* stored = blocks_.back().get() + block_used_;
-    block_used_ += stem.size() + 1;
-    std::memcpy(stored, stem.data(), stem.size());
-    stored[stem.size()] = '\0';
-    EntryBlock& block = *entry_blocks_.back();
-    block.entries[at] = {stored, static_cast<std::uint32_t>(stem.size()), 0};
-    block.sizes[at] = size_byte(stem.size());
-    ++candidates_;
+    add_candidate_copying(stem, directory, position, [](char* to, std::string_view from) {
+      std::memcpy(to, from.data(), from.size());
+    });
+  }
+
+  // Bytes a stem given to add_listed_candidate may be read at, past its
+  // start whatever its size.
+  static constexpr std::size_t kListedBytes = 16;
+
+  // The same for a stem of which kListedBytes from its start may be read
+  // (a name in a directory listing's batch): a shorter stem is copied as
+  // that many bytes, without a call.
+  void add_listed_candidate(std::string_view stem, std::uint32_t directory, int position) {
+    add_candidate_copying(stem, directory, position, [](char* to, std::string_view from) {
+      if (from.size() < kListedBytes) {
+        std::memcpy(to, from.data(), kListedBytes);
+      } else {
+        std::memcpy(to, from.data(), from.size());
+      }
+    });
   }
 
   // A file that an earlier candidate of its stem shadows.
@@ -160,6 +166,26 @@ class PackageIndex {
   // The run of the candidate at index.
   const Run& run_of(std::size_t index) const;
   void add_candidate_slowly(std::string_view stem, std::uint32_t directory, int position);
+  // add_candidate with copy(to, stem) putting the stem's bytes at to, where
+  // kListedBytes are free: the common case in place, the rest slowly.
+  template <typename Copy>
+  void add_candidate_copying(std::string_view stem, std::uint32_t directory, int position,
+                             Copy copy) {
+    std::size_t at = candidates_ % kBlockEntries;
+    if (at == 0 || table_ || block_size_ - block_used_ <= stem.size() + kListedBytes ||
+        runs_.back().directory != directory || runs_.back().position != position) [[unlikely]] {
+      add_candidate_slowly(stem, directory, position);
+      return;
+    }
+    char* stored = blocks_.back().get() + block_used_;
+    block_used_ += stem.size() + 1;
+    copy(stored, stem);
+    stored[stem.size()] = '\0';
+    EntryBlock& block = *entry_blocks_.back();
+    block.entries[at] = {stored, static_cast<std::uint32_t>(stem.size()), 0};
+    block.sizes[at] = size_byte(stem.size());
+    ++candidates_;
+  }
   // Where find and its helpers say that no candidate has the stem.
   static constexpr std::size_t kNotFound = ~std::size_t{0};
   // The index of the candidate that provides stem, or kNotFound.

@@ -124,7 +124,8 @@ inline void index_entry(const std::string& dir_prefix, std::uint32_t directory,
   if (!ends_in_dotqx(name)) return;
   if (type != DT_REG && !is_regular_listed(dir_prefix, name, type, path)) return;
   std::string_view stem = name.substr(0, name.size() - 3);
-  locations.add_candidate(stem, directory, scanned_dir_count);
+  static_assert(DirectoryListing::kNameSlack >= PackageIndex::kListedBytes);
+  locations.add_listed_candidate(stem, directory, scanned_dir_count);
   note_name(stem);
 }
 
