@@ -30,14 +30,15 @@
 # One run of the tool answers a call (quarnix --json). Results that were
 # found are kept in the cache and used again at a later configure while the
 # arguments, the tool, the environment it reads, the target and sysroot of a
-# cross build, and every package file the answer read are unchanged; the
-# files are configure dependencies, so that editing, upgrading or removing
-# one runs the check again at the next build. The search path of the first
-# configure (the environment variables QUARNIX_PATH, QUARNIX_LIBDIR and
-# QUARNIX_SYSROOT_DIR) is kept in the cache entries of the same names, as
-# autoconf keeps its precious variables: a later configure from a shell
-# without them gives the same answer, and a value in the environment wins
-# (and is kept). The run asks only for the parts of the answer the module
+# cross build, and every package file the answer read are unchanged (their
+# sizes and times of change, and the digest of one changed in the second
+# the tool read it); the files are configure dependencies, so that editing,
+# upgrading or removing one runs the check again at the next build. The
+# search path of the first configure (the environment variables
+# QUARNIX_PATH, QUARNIX_LIBDIR and QUARNIX_SYSROOT_DIR) is kept in the cache
+# entries of the same names, as autoconf keeps its precious variables: a
+# later configure from a shell without them gives the same answer, and a
+# value in the environment wins (and is kept). The run asks only for the parts of the answer the module
 # reads (--json-members); a tool without them is asked one question per run.
 #
 #   quarnix_get_variable(<out-var> <module> <variable>)
@@ -62,6 +63,12 @@ set(_QUARNIX_ENVIRONMENT
     QUARNIX_TOP_BUILD_DIR QUARNIX_DISABLE_UNINSTALLED QUARNIX_SYSTEM_INCLUDE_PATH C_INCLUDE_PATH
     CPLUS_INCLUDE_PATH QUARNIX_ALLOW_SYSTEM_CFLAGS QUARNIX_SYSTEM_LIBRARY_PATH
     QUARNIX_ALLOW_SYSTEM_LIBS QUARNIX_SYSROOT_MODE QUARNIX_TARGET_PATH)
+# The condition that one of them is set: DEFINED ENV{...} OR DEFINED ...
+set(_QUARNIX_ANY_ENVIRONMENT "")
+foreach(_quarnix_name IN LISTS _QUARNIX_ENVIRONMENT)
+  list(APPEND _QUARNIX_ANY_ENVIRONMENT OR DEFINED "ENV{${_quarnix_name}}")
+endforeach()
+list(POP_FRONT _QUARNIX_ANY_ENVIRONMENT)
 
 # The views of --json behind each result, and what a result drops from the
 # front of each flag.
@@ -72,9 +79,54 @@ set(_QUARNIX_VIEW_LDFLAGS libs)
 set(_QUARNIX_VIEW_LIBRARY_DIRS libs_L)
 set(_QUARNIX_VIEW_LIBRARIES libs_l)
 set(_QUARNIX_VIEW_LDFLAGS_OTHER libs_other)
+# The views of a link mode in the tool's order, from the first one's name
+# on, each an array of one string (_quarnix_one_string_views), with the
+# brackets of the arrays, or with the stand-ins of the brackets; the
+# submatch of each result's view.
+foreach(_quarnix_form IN ITEMS "" _STAND_INS)
+  if(_quarnix_form)
+    # Those of _quarnix_stand_ins.
+    string(ASCII 2 _quarnix_open_text)
+    string(ASCII 3 _quarnix_close_text)
+  else()
+    set(_quarnix_open_text "\\[")
+    set(_quarnix_close_text "]")
+  endif()
+  set(_QUARNIX_VIEWS_REGEX${_quarnix_form} "^")
+  set(_quarnix_match 0)
+  foreach(_quarnix_view IN ITEMS cflags cflags_I cflags_other libs libs_L libs_l libs_other)
+    string(APPEND _QUARNIX_VIEWS_REGEX${_quarnix_form}
+           "${_quarnix_view}\": ${_quarnix_open_text}\"([^\"]*)\"${_quarnix_close_text},\n    \"")
+    math(EXPR _quarnix_match "${_quarnix_match} + 1")
+    set(_QUARNIX_VIEW_MATCH_${_quarnix_view} ${_quarnix_match})
+  endforeach()
+  string(APPEND _QUARNIX_VIEWS_REGEX${_quarnix_form}
+         "dropped\": ${_quarnix_open_text}\"[^\"]*\"${_quarnix_close_text}\n  }$")
+endforeach()
+foreach(_quarnix_result IN LISTS _QUARNIX_FLAG_RESULTS)
+  set(_QUARNIX_VIEW_MATCH_${_quarnix_result} ${_QUARNIX_VIEW_MATCH_${_QUARNIX_VIEW_${_quarnix_result}}})
+endforeach()
 set(_QUARNIX_PREFIX_INCLUDE_DIRS "-I")
 set(_QUARNIX_PREFIX_LIBRARY_DIRS "-L")
 set(_QUARNIX_PREFIX_LIBRARIES "-l")
+set(_QUARNIX_PREFIXED_RESULTS INCLUDE_DIRS LIBRARY_DIRS LIBRARIES)
+
+# What a check asks the tool for, in each link mode.
+set(_QUARNIX_MEMBERS_shared query,errors,global_variables,files,file_stamps,shared:args,packages:requested)
+set(_QUARNIX_MEMBERS_static query,errors,global_variables,files,file_stamps,static:args,packages:requested)
+
+# The members of the tool's answer before its packages, one a line: the
+# first request's version_found, the files (from the first one's name to
+# the last one's), the stamps and each link mode's views (from the first
+# one's name to the end of the object), none with an escape; no ';' in the
+# files or the views, no bracket in the files' names.
+foreach(_quarnix_mode IN ITEMS shared static)
+  string(CONCAT _QUARNIX_ANSWER_REGEX_${_quarnix_mode}
+         "^{\n  \"query\": \\[\n    {[^\n]*\"version_found\": \"([^\"\\]*)\".*"
+         "\n  \"files\": \\[\n    \"([^][;\\]*)\"\n  ],"
+         "\n  \"file_stamps\": (\\[[^]]*]),"
+         "\n  \"${_quarnix_mode}\": {\n    \"([^;\\]*\n  }),\n  \"packages\": ")
+endforeach()
 
 # Sets out_var to a hint for a requirement written without the blanks around
 # its operator ("foo>=1" names a package "foo>=1", "foo >=1" an unknown
@@ -92,30 +144,29 @@ endfunction()
 
 # Settles the search path's variables: a value in the environment is kept in
 # the cache entry of its name; one that the environment lacks is taken from
-# the cache. Sets <assignments_var> to the assignments ("NAME=value") that
-# the tool needs on top of the environment, <values_var> to a text of the
-# values in force.
-function(_quarnix_settle_environment assignments_var values_var)
-  set(assignments "")
-  set(values "")
-  foreach(name IN LISTS _QUARNIX_PRECIOUS)
-    if(DEFINED ENV{${name}})
-      if(NOT DEFINED CACHE{${name}} OR NOT "$ENV{${name}}" STREQUAL "$CACHE{${name}}")
-        set(${name} "$ENV{${name}}" CACHE STRING
-            "${name} of the configure that first ran quarnix, unless the environment sets it"
+# the cache. Sets _quarnix_assignments to the assignments ("NAME=value")
+# that the tool needs on top of the environment, _quarnix_values to a text
+# of the values in force. (A macro: a check settles them for every call.)
+macro(_quarnix_settle_environment)
+  set(_quarnix_assignments "")
+  set(_quarnix_values "")
+  foreach(_quarnix_name IN LISTS _QUARNIX_PRECIOUS)
+    if(DEFINED ENV{${_quarnix_name}})
+      if(NOT DEFINED CACHE{${_quarnix_name}} OR
+         NOT "$ENV{${_quarnix_name}}" STREQUAL "$CACHE{${_quarnix_name}}")
+        set(${_quarnix_name} "$ENV{${_quarnix_name}}" CACHE STRING
+            "${_quarnix_name} of the configure that first ran quarnix, unless the environment sets it"
             FORCE)
       endif()
-    elseif(DEFINED CACHE{${name}})
-      list(APPEND assignments "${name}=$CACHE{${name}}")
+    elseif(DEFINED CACHE{${_quarnix_name}})
+      list(APPEND _quarnix_assignments "${_quarnix_name}=$CACHE{${_quarnix_name}}")
     else()
-      string(APPEND values "${name} unset\n")
+      string(APPEND _quarnix_values "${_quarnix_name} unset\n")
       continue()
     endif()
-    string(APPEND values "${name}=$CACHE{${name}}\n")
+    string(APPEND _quarnix_values "${_quarnix_name}=$CACHE{${_quarnix_name}}\n")
   endforeach()
-  set(${assignments_var} "${assignments}" PARENT_SCOPE)
-  set(${values_var} "${values}" PARENT_SCOPE)
-endfunction()
+endmacro()
 
 # Runs the tool with the arguments (for the target in a cross build, see
 # QuarnixCrossBuild.cmake), with the search path settled, its standard output
@@ -130,7 +181,8 @@ function(_quarnix_run_into out output_file)
     set(launcher "${_quarnix_check_launcher}")
     set(target_args "${_quarnix_check_target_args}")
   else()
-    _quarnix_settle_environment(assignments values)
+    _quarnix_settle_environment()
+    set(assignments "${_quarnix_assignments}")
     _quarnix_cross_command(launcher target_args)
   endif()
   if(assignments)
@@ -169,34 +221,60 @@ endfunction()
 # sets, for the check's run, _quarnix_check_assignments, _quarnix_check_launcher
 # and _quarnix_check_target_args in the caller's scope.
 function(_quarnix_signature out_var)
-  _quarnix_settle_environment(assignments text)
-  foreach(name IN LISTS _QUARNIX_ENVIRONMENT)
-    if(DEFINED ENV{${name}})
-      string(APPEND text "${name}=$ENV{${name}}\n")
-    endif()
-  endforeach()
-  _quarnix_cross_command(launcher target_args)
+  _quarnix_settle_environment()
+  set(text "${_quarnix_values}")
+  # Most environments set none of them.
+  if(${_QUARNIX_ANY_ENVIRONMENT})
+    foreach(name IN LISTS _QUARNIX_ENVIRONMENT)
+      if(DEFINED ENV{${name}})
+        string(APPEND text "${name}=$ENV{${name}}\n")
+      endif()
+    endforeach()
+  endif()
+  set(launcher "")
+  set(target_args "")
+  # Only a cross build or a target runs the tool otherwise.
+  if(QUARNIX_TARGET OR CMAKE_CROSSCOMPILING)
+    _quarnix_cross_command(launcher target_args)
+  endif()
   file(TIMESTAMP "${Quarnix_EXECUTABLE}" tool_time "%s" UTC)
   string(SHA256 signature
          "${Quarnix_EXECUTABLE} ${tool_time}\n${ARGN}\n${text}${launcher}\n${target_args}")
   set(${out_var} "${signature}" PARENT_SCOPE)
-  set(_quarnix_check_assignments "${assignments}" PARENT_SCOPE)
+  set(_quarnix_check_assignments "${_quarnix_assignments}" PARENT_SCOPE)
   set(_quarnix_check_launcher "${launcher}" PARENT_SCOPE)
   set(_quarnix_check_target_args "${target_args}" PARENT_SCOPE)
 endfunction()
 
-# A stamp of the package files' contents; a missing file has its own. It is
-# the SHA-256 of a line "FILE DIGEST" for each file.
-function(_quarnix_files_stamp out_var)
-  set(stamps "")
-  foreach(file IN LISTS ARGN)
-    set(stamp "(missing)")
-    if(EXISTS "${file}")
-      file(SHA256 "${file}" stamp)
+# The stamp of the package files as they are now: the SHA-256 of the text of
+# the member file_stamps that the tool would write for them (each file's
+# size and time of change, with its digest for those in the list
+# <digested>, null for one that is gone or not a regular file).
+function(_quarnix_files_stamp out_var files digested)
+  set(entries "")
+  foreach(file IN LISTS files)
+    if(EXISTS "${file}" AND NOT IS_DIRECTORY "${file}")
+      file(SIZE "${file}" size)
+      file(TIMESTAMP "${file}" time "%s" UTC)
+      list(APPEND entries "{\"size\": ${size}, \"mtime\": ${time}}")
+    else()
+      list(APPEND entries null)
     endif()
-    string(APPEND stamps "${file} ${stamp}\n")
   endforeach()
-  string(SHA256 stamp "${stamps}")
+  # Few files have a digest.
+  foreach(file IN LISTS digested)
+    list(FIND files "${file}" index)
+    if(EXISTS "${file}" AND NOT IS_DIRECTORY "${file}")
+      file(SHA256 "${file}" digest)
+      list(TRANSFORM entries REPLACE "}$" ", \"sha256\": \"${digest}\"}" AT ${index})
+    endif()
+  endforeach()
+  set(text "[]")
+  if(entries)
+    list(JOIN entries ",\n    " text)
+    set(text "[\n    ${text}\n  ]")
+  endif()
+  string(SHA256 stamp "${text}")
   set(${out_var} "${stamp}" PARENT_SCOPE)
 endfunction()
 
@@ -490,7 +568,7 @@ endfunction()
 # the views of <mode> are taken apart at theirs, with few commands over the
 # long texts. <ok_var> is FALSE for a document in another layout.
 # <document_var> names the variable that holds the document.
-function(_quarnix_cut_results ok_var files_var stamp_var document_var mode)
+function(_quarnix_cut_results ok_var files_var document_var mode)
   set(${ok_var} FALSE PARENT_SCOPE)
   string(FIND "${${document_var}}" "\n  \"${mode}\": {\n" front_end)
   string(FIND "${${document_var}}" ",\n  \"packages\": " views_end)
@@ -516,27 +594,35 @@ function(_quarnix_cut_results ok_var files_var stamp_var document_var mode)
   _quarnix_stand_in(files)
   _quarnix_layout_strings(files files "    ")
   _quarnix_stand_out(files)
-  _quarnix_answer_stamp(stamp front)
 
   _quarnix_stand_in(views)
   _quarnix_cut_views(cut views)
   if(NOT cut)
     _quarnix_split_views(views)
   endif()
-  foreach(result IN LISTS _QUARNIX_RESULTS ITEMS files stamp)
+  foreach(result IN LISTS _QUARNIX_RESULTS ITEMS files)
     set(${result} "${${result}}" PARENT_SCOPE)
   endforeach()
   set(${ok_var} TRUE PARENT_SCOPE)
 endfunction()
 
-# The views of a link mode's object in the form of its texts alone, one
-# line each ("cflags": ["-I/a", "-DB"]), with the stand-ins, all at once:
-# the fixed texts around the strings become separators, the arguments' a
-# control byte, the views' a ';', so that the object is a list of views,
-# each its name and its arguments. Sets every result but VERSION in the
-# caller, and <ok_var> to FALSE (setting nothing else) for views that hold
-# an escape or stand in another layout. Few commands, none over the whole
-# text as a list.
+# Makes each view of a link mode in the form of its texts alone, one line
+# each ("cflags": ["-I/a", "-DB"]), in the variable <var>, an array of one
+# string, its strings joined by ';' ("cflags": ["-I/a;-DB"]; an empty one
+# or null: [""]), which the regular expression of the views takes apart.
+# <open> and <close> are the arrays' brackets as the text writes them.
+macro(_quarnix_one_string_views var open close)
+  string(REPLACE "\", \"" ";" ${var} "${${var}}")
+  string(REPLACE "\": ${open}${close}" "\": ${open}\"\"${close}" ${var} "${${var}}")
+  # A view that a failure spoils (null) holds nothing.
+  string(REPLACE "\": null" "\": ${open}\"\"${close}" ${var} "${${var}}")
+endmacro()
+
+# The views of a link mode's object in the form of its texts alone, with
+# the stand-ins, all at once (_quarnix_one_string_views). Sets every result but
+# VERSION in the caller, and <ok_var> to FALSE (setting nothing else) for
+# views that hold an escape or stand in another layout. Few commands, none
+# over the whole text as a list.
 function(_quarnix_cut_views ok_var views_var)
   set(${ok_var} FALSE PARENT_SCOPE)
   string(FIND "${${views_var}}" "\\" escape)
@@ -544,48 +630,17 @@ function(_quarnix_cut_views ok_var views_var)
     return()
   endif()
   _quarnix_stand_ins()
-  string(ASCII 6 next)
-  set(open "\": ${_quarnix_open}")
-  set(close "${_quarnix_close},\n    \"")
-  set(last "${_quarnix_close}\n  }")
-  string(REPLACE "\", \"" "${next}" views "${${views_var}}")
-  string(REPLACE "${open}\"" "${next}" views "${views}")
-  string(REPLACE "\"${close}" "${next};" views "${views}")
-  string(REPLACE "${open}${close}" "${next};" views "${views}")
-  string(REPLACE "\"${last}" "${next}" views "${views}")
-  string(REPLACE "${open}${last}" "${next}" views "${views}")
-  # A view that a failure spoils (null) holds nothing.
-  string(REPLACE "\": null,\n    \"" "${next};" views "${views}")
-  string(REPLACE "{\n    \"" "" views "${views}")
-  _quarnix_layout_cut(cut views)
-  if(NOT cut)
+  string(REPLACE "{\n    \"" "" views "${${views_var}}")
+  _quarnix_one_string_views(views "${_quarnix_open}" "${_quarnix_close}")
+  if(NOT views MATCHES "${_QUARNIX_VIEWS_REGEX_STAND_INS}")
     return()
   endif()
-  # A function call costs more than a search: the stand-ins are put back
-  # only when there are some.
-  set(stand_ins FALSE)
-  foreach(stand_in IN ITEMS "${_quarnix_semicolon}" "${_quarnix_open}" "${_quarnix_close}")
-    string(FIND "${views}" "${stand_in}" at)
-    if(NOT at EQUAL -1)
-      set(stand_ins TRUE)
-    endif()
-  endforeach()
-  foreach(view IN LISTS views)
-    string(FIND "${view}" "${next}" end)
-    string(SUBSTRING "${view}" 0 ${end} view_name)
-    string(SUBSTRING "${view}" ${end} -1 view_${view_name})
+  foreach(result IN LISTS _QUARNIX_FLAG_RESULTS)
+    set(${result} "${CMAKE_MATCH_${_QUARNIX_VIEW_MATCH_${result}}}")
   endforeach()
   foreach(result IN LISTS _QUARNIX_FLAG_RESULTS)
-    if(NOT DEFINED view_${_QUARNIX_VIEW_${result}})
-      return()
-    endif()
-    string(REPLACE "${next}" ";" ${result} "${view_${_QUARNIX_VIEW_${result}}}")
     list(REMOVE_ITEM ${result} "")
-    if(stand_ins)
-      _quarnix_stand_out(${result})
-    endif()
-  endforeach()
-  foreach(result IN LISTS _QUARNIX_FLAG_RESULTS)
+    _quarnix_stand_out(${result})
     set(${result} "${${result}}" PARENT_SCOPE)
   endforeach()
   set(${ok_var} TRUE PARENT_SCOPE)
@@ -611,33 +666,79 @@ function(_quarnix_split_views views_var)
   endforeach()
 endfunction()
 
-# The stamp of the package files (as _quarnix_files_stamp makes it) from the
-# digests the answer gives, without reading the files again; empty when the
-# answer gives none, gives them in another layout, or escapes a byte of a
-# file's name (which the stamp holds as it is).
-function(_quarnix_answer_stamp out_var document_var)
-  set(stamp "")
-  _quarnix_member_text(digests ${document_var} "  " file_sha256)
-  string(FIND "${digests}" "\\" escape)
-  if(digests MATCHES "^{\n    \"" AND escape EQUAL -1)
-    # "FILE DIGEST" lines.
-    string(REPLACE "\": null" "\": \"(missing)\"" text "${digests}")
-    string(REPLACE "\",\n    \"" "\n" text "${text}")
-    string(REPLACE "\": \"" " " text "${text}")
-    string(REPLACE "{\n    \"" "" text "${text}")
-    string(REPLACE "\"\n  }" "\n" text "${text}")
-    string(SHA256 stamp "${text}")
-  elseif(digests STREQUAL "{}")
-    string(SHA256 stamp "")
+# Stores the results of a document in the tool's own layout (<document_var>
+# names the variable that holds it) for the link mode <mode> in the cache
+# as _QUARNIX_<prefix>_<result>, with the package files it read as
+# _QUARNIX_<prefix>_FILES, their stamp as _QUARNIX_<prefix>_STAMP (the
+# SHA-256 of the text of file_stamps, which _quarnix_files_stamp makes
+# again from the files) and those of them stamped with their digest as
+# _QUARNIX_<prefix>_DIGESTED. A few commands over the texts do it, none over
+# the packages: VERSION comes from the first request's line, and a few
+# replacements of the fixed texts around the strings of the views turn them
+# into the arguments of cmake_parse_arguments. Sets <ok_var> to FALSE (and
+# stores nothing) for a document in another layout, or whose files or views
+# hold an escape, a ';', a '[' or ']', or an empty string: the other readers
+# take those.
+function(_quarnix_cut_answer ok_var prefix document_var mode)
+  set(${ok_var} FALSE PARENT_SCOPE)
+  # The members before the packages, by their lines.
+  if(NOT ${document_var} MATCHES "${_QUARNIX_ANSWER_REGEX_${mode}}")
+    return()
   endif()
-  set(${out_var} "${stamp}" PARENT_SCOPE)
+  set(version "${CMAKE_MATCH_1}")
+  set(files "${CMAKE_MATCH_2}")
+  set(stamps "${CMAKE_MATCH_3}")
+  set(views "${CMAKE_MATCH_4}")
+  # An empty string adds no word to the classic output: the other readers
+  # drop it.
+  string(FIND "${views}" "\"\"" empty)
+  if(NOT empty EQUAL -1)
+    return()
+  endif()
+  # The views taken apart by their regular expression ('[' and ']' are
+  # only bytes in their strings).
+  _quarnix_one_string_views(views "[" "]")
+  if(NOT views MATCHES "${_QUARNIX_VIEWS_REGEX}")
+    return()
+  endif()
+  # The results that drop a flag's front, in their submatches: each string
+  # starts after a ';' but the first, and none holds one.
+  foreach(result IN LISTS _QUARNIX_PREFIXED_RESULTS)
+    set(match CMAKE_MATCH_${_QUARNIX_VIEW_MATCH_${result}})
+    string(REPLACE ";${_QUARNIX_PREFIX_${result}}" ";" strings ";${${match}}")
+    string(SUBSTRING "${strings}" 1 -1 ${match})
+  endforeach()
+  foreach(result IN LISTS _QUARNIX_FLAG_RESULTS)
+    set(_QUARNIX_${prefix}_${result} "${CMAKE_MATCH_${_QUARNIX_VIEW_MATCH_${result}}}"
+        CACHE INTERNAL "")
+  endforeach()
+  set(_QUARNIX_${prefix}_VERSION "${version}" CACHE INTERNAL "")
+
+  string(REPLACE "\",\n    \"" ";" files "${files}")
+  set(digested "")
+  string(FIND "${stamps}" "\"sha256\"" digest)
+  if(NOT digest EQUAL -1)
+    # The files of the entries with a digest, by their places.
+    string(REPLACE ",\n    " ";" entries "${stamps}")
+    foreach(file entry IN ZIP_LISTS files entries)
+      if(entry MATCHES "\"sha256\"")
+        list(APPEND digested "${file}")
+      endif()
+    endforeach()
+  endif()
+  string(SHA256 stamp "${stamps}")
+  set(_QUARNIX_${prefix}_FILES "${files}" CACHE INTERNAL "")
+  set(_QUARNIX_${prefix}_STAMP "${stamp}" CACHE INTERNAL "")
+  set(_QUARNIX_${prefix}_DIGESTED "${digested}" CACHE INTERNAL "")
+  set(${ok_var} TRUE PARENT_SCOPE)
 endfunction()
 
 # Stores every result of the document (in the variable <document_var>) for
-# the link mode <mode> (shared or static) in the cache as
-# _QUARNIX_<prefix>_<result>, and the package files it read in <files_var>.
-function(_quarnix_store_document prefix files_var stamp_var document_var mode)
-  _quarnix_cut_results(cut files stamp ${document_var} ${mode})
+# the link mode <mode> (shared or static) as _quarnix_cut_answer does, for a
+# document that it does not take: without their stamp from the answer, every
+# file is checked by its digest.
+function(_quarnix_store_document prefix document_var mode)
+  _quarnix_cut_results(cut files ${document_var} ${mode})
   if(cut)
     # Only a document with a byte that is not UTF-8 has its escape.
     string(FIND "${${document_var}}" "\\udc" escaped)
@@ -648,7 +749,6 @@ function(_quarnix_store_document prefix files_var stamp_var document_var mode)
     endif()
   else()
     _quarnix_document_results(${prefix} files "${${document_var}}" ${mode})
-    set(stamp "")
   endif()
   foreach(result IN LISTS _QUARNIX_RESULTS)
     if(DEFINED _QUARNIX_PREFIX_${result})
@@ -656,8 +756,10 @@ function(_quarnix_store_document prefix files_var stamp_var document_var mode)
     endif()
     set(_QUARNIX_${prefix}_${result} "${${result}}" CACHE INTERNAL "")
   endforeach()
-  set(${files_var} "${files}" PARENT_SCOPE)
-  set(${stamp_var} "${stamp}" PARENT_SCOPE)
+  _quarnix_files_stamp(stamp "${files}" "${files}")
+  set(_QUARNIX_${prefix}_FILES "${files}" CACHE INTERNAL "")
+  set(_QUARNIX_${prefix}_STAMP "${stamp}" CACHE INTERNAL "")
+  set(_QUARNIX_${prefix}_DIGESTED "${files}" CACHE INTERNAL "")
 endfunction()
 
 # Where the answer of a check is kept for quarnix_get_variable.
@@ -666,49 +768,59 @@ function(_quarnix_document_path out_var prefix)
 endfunction()
 
 # One run of the tool (--json) for every result, stored in the cache as
-# _QUARNIX_<prefix>_<result>, and its answer kept for quarnix_get_variable;
-# sets <found_var> to TRUE, <files_var> to the package files the answer read
-# and <stamp_var> to their stamp from the answer (empty when it gives none).
-# When a module is missing, sets <found_var> to FALSE and <errors_var> to the
-# tool's message, and stores nothing. options and modules are lists.
-function(_quarnix_query prefix found_var errors_var files_var stamp_var options modules)
-  set(${files_var} "" PARENT_SCOPE)
-  set(${stamp_var} "" PARENT_SCOPE)
+# _QUARNIX_<prefix>_<result> with the package files the answer read
+# (_QUARNIX_<prefix>_FILES, _STAMP, _DIGESTED), and its answer kept for
+# quarnix_get_variable; sets <found_var> to TRUE. When a module is missing,
+# sets <found_var> to FALSE and <errors_var> to the tool's message, and
+# stores nothing. <mode> is the link mode (shared or static); options and
+# modules are lists. The search path and the command are those the check
+# settled for its signature.
+function(_quarnix_query prefix found_var errors_var mode options modules)
   # The answer goes straight to its file: reading a file costs CMake less
   # than taking a long output.
-  _quarnix_document_path(path ${prefix})
-  get_filename_component(directory "${path}" DIRECTORY)
+  set(directory "${CMAKE_BINARY_DIR}/CMakeFiles/Quarnix")
+  set(path "${directory}/${prefix}.json")
   file(MAKE_DIRECTORY "${directory}")
-  set(mode shared)
-  if("--static" IN_LIST options)
-    set(mode static)
+  set(launcher ${_quarnix_check_launcher})
+  if(_quarnix_check_assignments)
+    # env(1), since CMake cannot give a child a variable set to the empty text.
+    set(launcher env ${_quarnix_check_assignments} ${launcher})
   endif()
-  _quarnix_run_into(run "${path}" --json
-                    --json-members=query,errors,global_variables,files,file_sha256,${mode}:args,packages:requested
-                    ${options} ${modules})
-  file(READ "${path}" run_output)
-  if(NOT run_output MATCHES "^{")
+  execute_process(COMMAND ${launcher} "${Quarnix_EXECUTABLE}" ${_quarnix_check_target_args} --json
+                          "--json-members=${_QUARNIX_MEMBERS_${mode}}" ${options} ${modules}
+                  RESULT_VARIABLE status
+                  ERROR_VARIABLE errors
+                  OUTPUT_FILE "${path}")
+  file(READ "${path}" document)
+  if(status STREQUAL "0" AND document MATCHES "^{")
+    _quarnix_cut_answer(cut ${prefix} document ${mode})
+    if(NOT cut)
+      _quarnix_store_document(${prefix} document ${mode})
+    endif()
+    set(${found_var} TRUE PARENT_SCOPE)
+    return()
+  elseif(NOT document MATCHES "^{")
     file(REMOVE "${path}")
-    if(run_errors MATCHES "--json")
+    if(errors MATCHES "--json")
       _quarnix_query_separately(${prefix} found errors "${options}" "${modules}")
+      if(found)
+        _quarnix_files_stamp(stamp "" "")
+        set(_QUARNIX_${prefix}_FILES "" CACHE INTERNAL "")
+        set(_QUARNIX_${prefix}_STAMP "${stamp}" CACHE INTERNAL "")
+        set(_QUARNIX_${prefix}_DIGESTED "" CACHE INTERNAL "")
+      endif()
       set(${found_var} ${found} PARENT_SCOPE)
       set(${errors_var} "${errors}" PARENT_SCOPE)
       return()
     endif()
-    _quarnix_failure_message(errors "${run_status}" "${run_errors}" "${modules}")
-  elseif(NOT run_status STREQUAL "0")
+    _quarnix_failure_message(errors "${status}" "${errors}" "${modules}")
+  else()
     set(scope shared_cflags)
-    if("--static" IN_LIST options)
+    if(mode STREQUAL "static")
       set(scope static)
     endif()
-    _quarnix_document_errors(messages "${run_output}" ${scope})
-    _quarnix_failure_message(errors "${run_status}" "${messages}" "${modules}")
-  else()
-    _quarnix_store_document(${prefix} files stamp run_output ${mode})
-    set(${found_var} TRUE PARENT_SCOPE)
-    set(${files_var} "${files}" PARENT_SCOPE)
-    set(${stamp_var} "${stamp}" PARENT_SCOPE)
-    return()
+    _quarnix_document_errors(messages "${document}" ${scope})
+    _quarnix_failure_message(errors "${status}" "${messages}" "${modules}")
   endif()
   set(${found_var} FALSE PARENT_SCOPE)
   set(${errors_var} "${errors}" PARENT_SCOPE)
@@ -812,30 +924,32 @@ function(_quarnix_imported_target prefix static global)
       add_library("${target}" INTERFACE IMPORTED)
     endif()
   endif()
-  _quarnix_library_paths(libraries "${static}" "${${prefix}_LIBRARIES}" "${${prefix}_LIBRARY_DIRS}")
-  _quarnix_keep_pairs(compile_options ${${prefix}_CFLAGS_OTHER})
-  _quarnix_keep_pairs(link_options ${${prefix}_LDFLAGS_OTHER})
+  _quarnix_library_paths(libraries "${static}" "${_QUARNIX_${prefix}_LIBRARIES}"
+                         "${_QUARNIX_${prefix}_LIBRARY_DIRS}")
+  _quarnix_keep_pairs(compile_options ${_QUARNIX_${prefix}_CFLAGS_OTHER})
+  _quarnix_keep_pairs(link_options ${_QUARNIX_${prefix}_LDFLAGS_OTHER})
   set_target_properties("${target}" PROPERTIES
-    INTERFACE_INCLUDE_DIRECTORIES "${${prefix}_INCLUDE_DIRS}"
+    INTERFACE_INCLUDE_DIRECTORIES "${_QUARNIX_${prefix}_INCLUDE_DIRS}"
     INTERFACE_COMPILE_OPTIONS "${compile_options}"
-    INTERFACE_LINK_DIRECTORIES "${${prefix}_LIBRARY_DIRS}"
+    INTERFACE_LINK_DIRECTORIES "${_QUARNIX_${prefix}_LIBRARY_DIRS}"
     INTERFACE_LINK_LIBRARIES "${libraries}"
     INTERFACE_LINK_OPTIONS "${link_options}")
 endfunction()
 
-# Sets <prefix>_FOUND and every result in the caller's caller, from the
-# cache, or empty when not found.
+# Sets <prefix>_FOUND (here too) and every result in the caller's caller,
+# from the cache, or empty when not found.
 macro(_quarnix_publish prefix found)
   set(${prefix}_FOUND ${found} PARENT_SCOPE)
   set(${prefix}_FOUND ${found})
-  foreach(_quarnix_result IN LISTS _QUARNIX_RESULTS)
-    if(${found})
-      set(${prefix}_${_quarnix_result} "${_QUARNIX_${prefix}_${_quarnix_result}}")
-    else()
-      set(${prefix}_${_quarnix_result} "")
-    endif()
-    set(${prefix}_${_quarnix_result} "${${prefix}_${_quarnix_result}}" PARENT_SCOPE)
-  endforeach()
+  if(${found})
+    foreach(_quarnix_result IN LISTS _QUARNIX_RESULTS)
+      set(${prefix}_${_quarnix_result} "${_QUARNIX_${prefix}_${_quarnix_result}}" PARENT_SCOPE)
+    endforeach()
+  else()
+    foreach(_quarnix_result IN LISTS _QUARNIX_RESULTS)
+      set(${prefix}_${_quarnix_result} "" PARENT_SCOPE)
+    endforeach()
+  endif()
 endmacro()
 
 function(quarnix_check_modules prefix)
@@ -848,15 +962,16 @@ function(quarnix_check_modules prefix)
     message(FATAL_ERROR "quarnix_check_modules(${prefix}): GLOBAL needs IMPORTED_TARGET")
   endif()
   set(options "")
+  set(mode shared)
   if(arg_STATIC)
     set(options --static)
+    set(mode static)
   endif()
-  list(JOIN modules ", " modules_text)
 
   _quarnix_signature(signature ${options} ${modules})
   set(unchanged FALSE)
   if(signature STREQUAL "${_QUARNIX_${prefix}_SIGNATURE}")
-    _quarnix_files_stamp(stamp ${_QUARNIX_${prefix}_FILES})
+    _quarnix_files_stamp(stamp "${_QUARNIX_${prefix}_FILES}" "${_QUARNIX_${prefix}_DIGESTED}")
     if(stamp STREQUAL "${_QUARNIX_${prefix}_STAMP}")
       set(unchanged TRUE)
     endif()
@@ -865,19 +980,15 @@ function(quarnix_check_modules prefix)
     _quarnix_publish(${prefix} TRUE)
   else()
     if(NOT arg_QUIET)
+      list(JOIN modules ", " modules_text)
       message(CHECK_START "Checking for ${modules_text}")
     endif()
-    _quarnix_query(${prefix} found errors files stamp "${options}" "${modules}")
+    _quarnix_query(${prefix} found errors ${mode} "${options}" "${modules}")
     if(found)
-      if(stamp STREQUAL "")
-        _quarnix_files_stamp(stamp ${files})
-      endif()
       set(_QUARNIX_${prefix}_SIGNATURE "${signature}" CACHE INTERNAL "")
-      set(_QUARNIX_${prefix}_FILES "${files}" CACHE INTERNAL "")
-      set(_QUARNIX_${prefix}_STAMP "${stamp}" CACHE INTERNAL "")
       _quarnix_publish(${prefix} TRUE)
       if(NOT arg_QUIET)
-        message(CHECK_PASS "found, version ${${prefix}_VERSION}")
+        message(CHECK_PASS "found, version ${_QUARNIX_${prefix}_VERSION}")
       endif()
     else()
       unset(_QUARNIX_${prefix}_SIGNATURE CACHE)

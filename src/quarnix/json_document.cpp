@@ -1,6 +1,7 @@
 #include "json_document.h"
 
 #include <glib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -276,7 +277,10 @@ constexpr View libs_views[] = {
     {"libs", LIBS_ANY}, {"libs_L", LIBS_L}, {"libs_l", LIBS_l}, {"libs_other", LIBS_OTHER}};
 
 // The flag lists of the views, each assembled once: the compiler flags are
-// the same in both link modes.
+// the same in both link modes. The list of all compiler flags is its
+// sections, the other flags' and the -I flags', one after the other, as
+// the list of all linker flags is the -L flags' and the rest's: those are
+// put together from the sections the narrower views have assembled.
 class FlagLists {
  public:
   explicit FlagLists(const std::vector<Package*>& packages) : packages_(packages) {}
@@ -284,11 +288,25 @@ class FlagLists {
   const std::vector<PlacedFlag>& get(std::uint8_t mask, bool private_libs) {
     if (!(mask & LIBS_ANY)) private_libs = false;
     auto [list, added] = lists_.try_emplace({mask, private_libs});
-    if (added) list->second = packages_get_flag_list(packages_, mask, private_libs);
+    if (!added) return list->second;
+    if (mask == CFLAGS_ANY) {
+      list->second = joined(get(CFLAGS_OTHER, false), get(CFLAGS_I, false));
+    } else if (mask == LIBS_ANY) {
+      list->second = joined(get(LIBS_L, private_libs), get(LIBS_OTHER | LIBS_l, private_libs));
+    } else {
+      list->second = packages_get_flag_list(packages_, mask, private_libs);
+    }
     return list->second;
   }
 
  private:
+  static std::vector<PlacedFlag> joined(const std::vector<PlacedFlag>& first,
+                                        const std::vector<PlacedFlag>& second) {
+    std::vector<PlacedFlag> both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    return both;
+  }
+
   const std::vector<Package*>& packages_;
   std::map<std::pair<std::uint8_t, bool>, std::vector<PlacedFlag>> lists_;
 };
@@ -319,8 +337,14 @@ void write_dropped(JsonWriter& json, const JsonAnswer& answer, bool private_libs
       }
     }
   };
-  write_kind(packages_closure(answer.result, true), CFLAGS_I);
-  write_kind(packages_closure(answer.result, private_libs), LIBS_L);
+  // The compiler flags' closure holds the linker flags' one: most hold no
+  // package with a flag dropped, and the other closure is not needed.
+  std::vector<Package*> closure = packages_closure(answer.result, true);
+  if (std::any_of(closure.begin(), closure.end(),
+                  [](const Package* package) { return !package->dropped_flags.empty(); })) {
+    write_kind(closure, CFLAGS_I);
+    write_kind(private_libs ? closure : packages_closure(answer.result, false), LIBS_L);
+  }
   json.end_array();
 }
 
@@ -367,7 +391,50 @@ void write_file_digests(JsonWriter& json, const std::vector<std::string>& files)
   json.end_object();
 }
 
+// The stamp of each file read, in the order of files, for a reader that
+// checks later whether they changed: a file not settled has its digest too.
+void write_file_stamps(JsonWriter& json, const JsonAnswer& answer) {
+  json.begin_array();
+  for (std::size_t i = 0; i < answer.files.size(); ++i) {
+    const std::string& file = answer.files[i];
+    FileStamp stamp = i < answer.stamps.size() ? answer.stamps[i] : file_stamp(file);
+    std::optional<std::string> digest;
+    if (stamp.regular && !stamp.settled) digest = file_digest(file);
+    if (!stamp.regular || (!stamp.settled && !digest)) {
+      json.null();
+      continue;
+    }
+    json.begin_object(Layout::one_line);
+    json.key("size");
+    json.number(stamp.size);
+    json.key("mtime");
+    json.number(stamp.mtime);
+    if (digest) {
+      json.key("sha256");
+      json.string(*digest);
+    }
+    json.end_object();
+  }
+  json.end_array();
+}
+
 }  // namespace
+
+FileStamp file_stamp(const std::string& path) {
+  FileStamp stamp;
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return stamp;
+  // The kernel stamps a change with its coarse clock (or a finer one, never
+  // behind it): whatever changes the file from now on stamps it with this
+  // second or a later one.
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  stamp.regular = true;
+  stamp.size = status.st_size;
+  stamp.mtime = status.st_mtim.tv_sec;
+  stamp.settled = status.st_mtim.tv_sec < now.tv_sec;
+  return stamp;
+}
 
 unsigned failed_scopes(const JsonAnswer& answer) {
   unsigned failed = 0;
@@ -385,6 +452,7 @@ std::optional<unsigned> parse_json_members(std::string_view list, std::string& b
       {"search_path", search_path_member},
       {"files", files_member},
       {"file_sha256", file_sha256_member},
+      {"file_stamps", file_stamps_member},
       {"shared", shared_member},
       {"static", static_member},
       {"packages", packages_member},
@@ -435,6 +503,7 @@ std::string json_document(const JsonAnswer& answer, unsigned members) {
   if (member(search_path_member, "search_path")) write_files(json, search_dirs());
   if (member(files_member, "files")) write_files(json, answer.files);
   if (member(file_sha256_member, "file_sha256")) write_file_digests(json, answer.files);
+  if (member(file_stamps_member, "file_stamps")) write_file_stamps(json, answer);
   // A member's whole form holds its part.
   auto form = [&](unsigned whole) {
     return members & whole ? ArgumentForm::objects : ArgumentForm::texts;

@@ -4,6 +4,9 @@
 // schema is docs/JSON.md.
 #pragma once
 
+#include <sys/types.h>
+
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +23,20 @@ enum LinkScope : unsigned {
   static_scope = 4,
   every_scope = 7,
 };
+
+// What stat(2) told of a package file just before it was read: a kept
+// answer holds while the file's size and time of change stay the same. A
+// file changed in the second it was read (or later, by the clock) is not
+// settled: a later change within that second leaves the same time.
+struct FileStamp {
+  bool regular = false;  // false: it cannot be looked up, or it is not a regular file
+  off_t size = 0;
+  time_t mtime = 0;
+  bool settled = false;
+};
+
+// The stamp of the file at path as it is now.
+FileStamp file_stamp(const std::string& path);
 
 struct JsonAnswer {
   struct Request {
@@ -40,6 +57,7 @@ struct JsonAnswer {
   std::vector<Package*> loaded;
   std::vector<Package*> result;
   std::vector<std::string> files;  // every package file read, in order, once
+  std::vector<FileStamp> stamps;   // those of the files, when file_stamps is asked for
 };
 
 // The LinkScope bits that some error spoils.
@@ -48,7 +66,8 @@ unsigned failed_scopes(const JsonAnswer& answer);
 // The top-level members of the document, as bits, in the document's order;
 // requested_packages_member is the part of packages found for the requested
 // modules, shared_args_member and static_args_member the views of a link
-// mode with each argument's text alone.
+// mode with each argument's text alone. file_stamps_member stands after
+// file_sha256 and only when it is named: the whole document has no stamps.
 enum JsonMember : unsigned {
   quarnix_member = 1u << 0,
   query_member = 1u << 1,
@@ -65,13 +84,15 @@ enum JsonMember : unsigned {
   requested_packages_member = 1u << 11,
   shared_args_member = 1u << 12,
   static_args_member = 1u << 13,
+  file_stamps_member = 1u << 14,
 };
 
 // The JsonMember bits a comma-separated list of member names asks for
 // (--json-members): a name may stand more than once; "packages:requested"
 // stands for requested_packages_member, "shared:args" and "static:args" for
-// shared_args_member and static_args_member. Sets bad to
-// the first item that names no member and gives nothing when there is one.
+// shared_args_member and static_args_member, "file_stamps" for
+// file_stamps_member. Sets bad to the first item that names no member and
+// gives nothing when there is one.
 std::optional<unsigned> parse_json_members(std::string_view list, std::string& bad);
 
 // The document, with its final line end: the members selected (JsonMember

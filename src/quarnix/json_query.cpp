@@ -47,8 +47,12 @@ class QueryObserver : public LoadObserver {
     answer_.errors.push_back({std::move(failure), std::move(chain), 0});
   }
 
+  // A file's stamp is taken before it is read: a change while it is read
+  // changes the stamp of the next look.
   void reading(const std::string& path) override {
-    if (seen_.insert(path).second) answer_.files.push_back(path);
+    if (!seen_.insert(path).second) return;
+    answer_.files.push_back(path);
+    if (cli.json_members & file_stamps_member) answer_.stamps.push_back(file_stamp(path));
   }
 
  private:

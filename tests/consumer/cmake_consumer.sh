@@ -9,8 +9,9 @@
 # message for a CMake older than the package needs. Then the answers that
 # stay up to date: one run of the tool per check (counted by a wrapper), a
 # package file whose version changes or that goes away checked again at the
-# next build, and the search path of the first configure kept for the next
-# ones unless the environment changes it.
+# next build, one changed within the second of its answer (keeping its
+# size and time) checked by its digest, and the search path of the first
+# configure kept for the next ones unless the environment changes it.
 #
 #   cmake_consumer.sh SOURCE_DIR PREFIX
 set -euo pipefail
@@ -166,6 +167,24 @@ build_clean "$follow" >/dev/null
 expect_eq "TINY_VERSION after the file changed" 1.6 "$(result "$follow" TINY_VERSION)"
 [ "$(runs_for 'tiny >= 1.0')" -gt "$before" ] || fail "the check did not run again for a changed file"
 
+# A change that keeps the file's size and time of change (as one within the
+# second of the answer does): a file whose time is not behind the answer's
+# second (here: ahead of the clock) is checked by its digest. Unchanged, the
+# check stays; changed, it runs again.
+ahead=$(($(date +%s) + 3600))
+sed -i 's/^Version: .*/Version: 1.7/' "$watched/tiny.qx"
+touch -d "@$ahead" "$watched/tiny.qx"
+configure "$follow" >/dev/null
+expect_eq "TINY_VERSION from a file ahead of the clock" 1.7 "$(result "$follow" TINY_VERSION)"
+before=$(runs_for 'tiny >= 1.0')
+configure "$follow" >/dev/null
+expect_eq "runs for TINY with a file ahead of the clock unchanged" "$before" "$(runs_for 'tiny >= 1.0')"
+sed -i 's/^Version: .*/Version: 1.8/' "$watched/tiny.qx"
+touch -d "@$ahead" "$watched/tiny.qx"
+configure "$follow" >/dev/null
+expect_eq "TINY_VERSION after a change of the same size and time" 1.8 "$(result "$follow" TINY_VERSION)"
+touch -d "@$(($(date +%s) - 10))" "$watched/tiny.qx"
+
 # A value in the environment wins and runs the check again.
 other=$scratch/other
 mkdir "$other"
@@ -222,3 +241,24 @@ odd_results() { grep -a '^odd_\|^ODD_' "$scratch/odd-$1/results.txt"; }
 expect_eq "the results of odd flags from --json" "$(odd_results older-quarnix)" "$(odd_results quarnix)"
 expect_eq "the results of odd flags from a document on one line" "$(odd_results older-quarnix)" \
   "$(odd_results one-line-quarnix)"
+
+# Brackets alone in the flags, which the module's own cut of the document
+# takes, and ';' and an empty word without escapes, which its cut with
+# stand-ins takes, give the same results as one question per run.
+printf '%s\n' 'odd_value=[v]' 'Name: brackets' 'Version: 1.0' 'Description: brackets' \
+  'Cflags: -DB=[x] -I/i[1] -DC=]' 'Libs: -L/l[2] -lb[3] -Wl,[' >"$odd/brackets.qx"
+printf '%s\n' 'odd_value=a;b' 'Name: semicolons' 'Version: 1.0' 'Description: semicolons' \
+  'Cflags: -DS=a\;b -I/i -DB=[x]' "Libs: -L/l -lz -framework ''" >"$odd/semicolons.qx"
+cut_results() { grep -a '^odd_\|^ODD_' "$scratch/$1/results.txt"; }
+for module in brackets semicolons; do
+  for tool in "$prefix/bin/quarnix" "$older"; do
+    dir=$scratch/$module-$(basename "$tool")
+    QUARNIX_PATH=$odd configure "$dir" -DQuarnix_EXECUTABLE="$tool" -DODD_MODULE=$module >/dev/null
+  done
+  expect_eq "the results of $module from --json" "$(cut_results "$module-older-quarnix")" \
+    "$(cut_results "$module-quarnix")"
+done
+expect_contains "ODD_INCLUDE_DIRS of brackets" "ODD_INCLUDE_DIRS=/i[1]" \
+  "$(cut_results brackets-quarnix)"
+expect_contains "ODD_CFLAGS of semicolons" 'ODD_CFLAGS=-DS=a\;b;-DB=[x];-I/i' \
+  "$(cut_results semicolons-quarnix)"

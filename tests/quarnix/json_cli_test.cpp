@@ -6,8 +6,10 @@
 // the command lines --json refuses.
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -212,6 +214,48 @@ TEST(JsonDocument, MembersSelected) {
   RunResult missing = packages.run({"--json", "--json-members=errors", "a", "zzz"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(parse_json(missing.out)["errors"][0]["kind"].text, "not_found");
+}
+
+// file_stamps, only when named: for each file of files, its size and time
+// of change; a file changed in the second of the answer or later (here: a
+// time ahead of the clock) has its digest too, since a change within that
+// second would leave both as they are.
+TEST(JsonDocument, FileStamps) {
+  Collection packages;
+  const std::string a = package("a", "1.0", "Requires: b\n");
+  const std::string b = package("b", "2.0");
+  packages.add("one/a.qx", a);
+  packages.add("two/b.qx", b);
+  auto set_time = [&](const std::string& relative, time_t seconds) {
+    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, packages.path(relative).c_str(), times, 0), 0);
+  };
+  set_time("one/a.qx", 1000000000);
+  time_t ahead = time(nullptr) + 3600;
+  set_time("two/b.qx", ahead);
+  RunResult result = packages.run({"--json", "--json-members=file_stamps,files", "a"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  JsonValue document = parse_json(result.out);
+  EXPECT_EQ(document.keys(), (Strings{"files", "file_stamps"}));
+  const JsonValue& stamps = document["file_stamps"];
+  ASSERT_EQ(stamps.items.size(), 2u);
+  EXPECT_EQ(stamps[0].keys(), (Strings{"size", "mtime"}));
+  EXPECT_EQ(stamps[0]["size"].number, static_cast<double>(a.size()));
+  EXPECT_EQ(stamps[0]["mtime"].number, 1000000000.0);
+  EXPECT_EQ(stamps[1].keys(), (Strings{"size", "mtime", "sha256"}));
+  EXPECT_EQ(stamps[1]["mtime"].number, static_cast<double>(ahead));
+  gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, b.c_str(), -1);
+  EXPECT_EQ(stamps[1]["sha256"].text, digest);
+  g_free(digest);
+  // One line each, as the module that reads them takes them.
+  EXPECT_NE(result.out.find("\n    {\"size\": " + std::to_string(a.size()) +
+                            ", \"mtime\": 1000000000},\n"),
+            std::string::npos)
+      << result.out;
+  // Nothing read, nothing stamped.
+  RunResult missing = packages.run({"--json", "--json-members=file_stamps", "zzz"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "{\n  \"file_stamps\": []\n}\n");
 }
 
 TEST(JsonDocument, OutputOptionsAreRefused) {
