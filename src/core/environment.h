@@ -11,3 +11,10 @@
 // the sysroot mode QUARNIX_SYSROOT_MODE. With a target selected, the target
 // stands in for the built-in settings (active_target.h).
 void read_environment();
+
+// read_environment in its three steps, in its order: QUARNIX_DEBUG_SPEW;
+// the search directories; the sysroot, the globals and the rest. A program
+// may read the search directories later, when it knows it needs them.
+void read_debug_environment();
+void read_search_path_environment();
+void read_settings_environment();

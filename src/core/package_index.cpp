@@ -1,6 +1,7 @@
 #include "package_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "text_hash.h"
@@ -17,10 +18,17 @@ PackageIndex::~PackageIndex() = default;
 std::uint32_t PackageIndex::hash_of(std::string_view stem) { return hash_text(stem); }
 
 bool PackageIndex::has_stem(const Entry& entry, std::string_view stem) {
-  return entry.stem_size == stem.size() && std::memcmp(entry.stem, stem.data(), stem.size()) == 0;
+  return entry.stem_size() == stem.size() && std::memcmp(entry.stem, stem.data(), stem.size()) == 0;
 }
 
-const PackageIndex::Entry* PackageIndex::find(std::string_view stem) const {
+// The last run that starts at or before index.
+const PackageIndex::Run& PackageIndex::run_of(std::size_t index) const {
+  auto after = std::upper_bound(runs_.begin(), runs_.end(), index,
+                                [](std::size_t at, const Run& run) { return at < run.first; });
+  return *std::prev(after);
+}
+
+std::size_t PackageIndex::find(std::string_view stem) const {
   if (hashed_ < candidates_) {
     if (walked_lookups_ < kWalkedLookups) {
       ++walked_lookups_;
@@ -31,56 +39,93 @@ const PackageIndex::Entry* PackageIndex::find(std::string_view stem) const {
   return find_hashed(stem, hash_of(stem));
 }
 
-const PackageIndex::Entry* PackageIndex::find_hashed(std::string_view stem,
-                                                     std::uint32_t hash) const {
-  if (slots_.empty()) return nullptr;
+std::size_t PackageIndex::find_hashed(std::string_view stem, std::uint32_t hash) const {
+  if (slots_.empty()) return kNotFound;
   std::size_t mask = slots_.size() - 1;
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     Slot probed = slots_[slot];
-    if (probed.index == 0) return nullptr;
+    if (probed.index == 0) return kNotFound;
     if (probed.hash != hash) continue;
-    const Entry& found = entry(probed.index - 1);
-    if (has_stem(found, stem)) return &found;
+    if (has_stem(entry(probed.index - 1), stem)) return probed.index - 1;
   }
+}
+
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
+// A bit at the top of each byte of word that equals byte, and maybe of some
+// bytes above one that does; little-endian, so the lowest bit is the first.
+std::uint64_t bytes_equal_to(std::uint64_t word, unsigned char byte) {
+  std::uint64_t differences = word ^ (kOnes * byte);
+  return (differences - kOnes) & ~differences & (kOnes << 7);
+}
+
+}  // namespace
+
+// The index of the first of the count candidates of block that has stem,
+// or kNotFound: the sizes are compared eight at a time, and the stem only
+// where they match.
+std::size_t PackageIndex::find_in_block(const EntryBlock& block, std::size_t count,
+                                        std::string_view stem) {
+  unsigned char size = size_byte(stem.size());
+  if constexpr (std::endian::native == std::endian::little) {
+    for (std::size_t base = 0; base < count; base += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, block.sizes + base, sizeof word);
+      for (std::uint64_t matches = bytes_equal_to(word, size); matches; matches &= matches - 1) {
+        std::size_t at = base + static_cast<std::size_t>(std::countr_zero(matches)) / 8;
+        if (at >= count) return kNotFound;
+        if (has_stem(block.entries[at], stem)) return at;
+      }
+    }
+    return kNotFound;
+  }
+  for (std::size_t at = 0; at < count; ++at) {
+    if (block.sizes[at] == size && has_stem(block.entries[at], stem)) return at;
+  }
+  return kNotFound;
 }
 
 // The first candidate of stem, found by walking the candidates in order:
-// most differ in length.
-const PackageIndex::Entry* PackageIndex::find_walking(std::string_view stem) const {
+// most differ in size (and a shadowed one is never the first).
+std::size_t PackageIndex::find_walking(std::string_view stem) const {
   for (std::size_t block = 0; block * kBlockEntries < candidates_; ++block) {
-    const Entry* entries = entry_blocks_[block].get();
     std::size_t count = std::min(kBlockEntries, candidates_ - block * kBlockEntries);
-    for (const Entry* at = entries; at != entries + count; ++at) {
-      if (at->stem_size == stem.size() && has_stem(*at, stem)) return at;
-    }
+    std::size_t at = find_in_block(*entry_blocks_[block], count, stem);
+    if (at != kNotFound) return block * kBlockEntries + at;
   }
-  return nullptr;
+  return kNotFound;
 }
 
-bool PackageIndex::contains(std::string_view stem) const { return find(stem) != nullptr; }
+bool PackageIndex::contains(std::string_view stem) const { return find(stem) != kNotFound; }
 
 const char* PackageIndex::lookup(std::string_view stem) const {
-  const Entry* entry = find(stem);
-  return entry ? path_of(*entry) : nullptr;
+  std::size_t found = find(stem);
+  return found != kNotFound ? path_of(found) : nullptr;
 }
 
 const char* PackageIndex::lookup(std::string_view stem, int& position) const {
-  const Entry* entry = find(stem);
-  position = entry ? entry->position : 0;
-  return entry ? path_of(*entry) : nullptr;
+  std::size_t found = find(stem);
+  if (found == kNotFound) {
+    position = 0;
+    return nullptr;
+  }
+  position = run_of(found).position;
+  return path_of(found);
 }
 
 bool PackageIndex::lookup_into(std::string_view stem, std::string& path, int& position) const {
-  const Entry* entry = find(stem);
-  if (!entry) return false;
-  position = entry->position;
-  write_path(*entry, path);
+  std::size_t found = find(stem);
+  if (found == kNotFound) return false;
+  position = run_of(found).position;
+  write_path(found, path);
   return true;
 }
 
 int PackageIndex::position(std::string_view stem) const {
-  const Entry* entry = find(stem);
-  return entry ? entry->position : 0;
+  std::size_t found = find(stem);
+  return found != kNotFound ? run_of(found).position : 0;
 }
 
 std::size_t PackageIndex::size() const {
@@ -99,32 +144,34 @@ char* PackageIndex::allocate(std::size_t size) const {
   return stored;
 }
 
-void PackageIndex::write_path(const Entry& entry, std::string& path) const {
-  if (entry.path) {
-    path.assign(paths_[entry.path - 1]);
+void PackageIndex::write_path(std::size_t index, std::string& path) const {
+  const Entry& written = entry(index);
+  if (written.path) {
+    path.assign(paths_[written.path - 1]);
     return;
   }
-  const std::string& prefix = directories_[entry.directory_id()];
-  path.reserve(prefix.size() + entry.stem_size + 4);
+  const std::string& prefix = directories_[run_of(index).directory];
+  path.reserve(prefix.size() + written.stem_size() + 4);
   path.assign(prefix);
   path += '/';
-  path.append(entry.stem, entry.stem_size);
+  path.append(written.stem, written.stem_size());
   path += ".qx";
 }
 
 // Directory, '/', stem, ".qx": built into the arena on the first request.
-const char* PackageIndex::path_of(const Entry& entry) const {
-  if (!entry.path) {
-    const std::string& prefix = directories_[entry.directory_id()];
-    char* path = allocate(prefix.size() + entry.stem_size + 5);
+const char* PackageIndex::path_of(std::size_t index) const {
+  const Entry& built = entry(index);
+  if (!built.path) {
+    const std::string& prefix = directories_[run_of(index).directory];
+    char* path = allocate(prefix.size() + built.stem_size() + 5);
     char* end = std::copy(prefix.begin(), prefix.end(), path);
     *end++ = '/';
-    end = std::copy_n(entry.stem, entry.stem_size, end);
+    end = std::copy_n(built.stem, built.stem_size(), end);
     std::memcpy(end, ".qx", 4);
     paths_.push_back(path);
-    entry.path = static_cast<std::uint32_t>(paths_.size());
+    built.path = static_cast<std::uint32_t>(paths_.size());
   }
-  return paths_[entry.path - 1];
+  return paths_[built.path - 1];
 }
 
 void PackageIndex::place(Slot placed) const {
@@ -153,7 +200,7 @@ void PackageIndex::index_candidates() const {
   std::size_t mask = slots_.size() - 1;
   for (; hashed_ < candidates_; ++hashed_) {
     const Entry& candidate = entry(hashed_);
-    std::string_view stem(candidate.stem, candidate.stem_size);
+    std::string_view stem(candidate.stem, candidate.stem_size());
     std::uint32_t hash = hash_of(stem);
     // Probe for the stem; it goes into the first empty slot unless found.
     std::size_t slot = hash & mask;
@@ -165,8 +212,10 @@ void PackageIndex::index_candidates() const {
         break;
       }
     }
-    candidate.directory = candidate.directory_id() | (shadowed ? kShadowed : 0);
-    if (shadowed) continue;
+    if (shadowed) {
+      candidate.size_bits |= kShadowed;
+      continue;
+    }
     slots_[slot] = {hash, static_cast<std::uint32_t>(hashed_ + 1)};
     ++provided_;
   }
@@ -182,16 +231,27 @@ void PackageIndex::insert(std::string_view stem, std::uint32_t directory, int po
   index_candidates();
 }
 
-void PackageIndex::add_candidate(std::string_view stem, std::uint32_t directory, int position) {
+// Whatever the common case of add_candidate does not cover: a new run, a
+// new block of either kind, a GLib table to drop.
+void PackageIndex::add_candidate_slowly(std::string_view stem, std::uint32_t directory,
+                                        int position) {
+  if (runs_.empty() || runs_.back().directory != directory || runs_.back().position != position) {
+    runs_.push_back({candidates_, directory, position});
+  }
   char* stored = allocate(stem.size() + 1);
   std::memcpy(stored, stem.data(), stem.size());
   stored[stem.size()] = '\0';
   std::size_t at = candidates_ % kBlockEntries;
-  if (at == 0) entry_blocks_.push_back(std::make_unique_for_overwrite<Entry[]>(kBlockEntries));
-  entry_blocks_.back()[at] = {stored, static_cast<std::uint32_t>(stem.size()), position, directory,
-                              0};
+  if (at == 0) {
+    entry_blocks_.push_back(std::make_unique_for_overwrite<EntryBlock>());
+    // The sizes past the last candidate are read (and passed over) too.
+    std::memset(entry_blocks_.back()->sizes, 0, kBlockEntries);
+  }
+  EntryBlock& block = *entry_blocks_.back();
+  block.entries[at] = {stored, static_cast<std::uint32_t>(stem.size()), 0};
+  block.sizes[at] = size_byte(stem.size());
   ++candidates_;
-  if (table_) table_.reset();
+  table_.reset();
 }
 
 std::vector<PackageIndex::Shadowed> PackageIndex::shadowed_files() const {
@@ -200,7 +260,7 @@ std::vector<PackageIndex::Shadowed> PackageIndex::shadowed_files() const {
   for (std::size_t i = 0; i < candidates_; ++i) {
     const Entry& candidate = entry(i);
     if (!candidate.shadowed()) continue;
-    files.push_back({{candidate.stem, candidate.stem_size}, path_of(candidate)});
+    files.push_back({{candidate.stem, candidate.stem_size()}, path_of(i)});
   }
   return files;
 }
@@ -211,6 +271,7 @@ void PackageIndex::clear() {
   block_size_ = 0;
   directories_.clear();
   entry_blocks_.clear();
+  runs_.clear();
   paths_.clear();
   candidates_ = 0;
   slots_.clear();
@@ -226,7 +287,7 @@ GHashTable* PackageIndex::glib_table() const {
     index_candidates();
     table_ = new_borrowing_string_table();
     for (std::size_t i = 0; i < candidates_; ++i) {
-      if (!entry(i).shadowed()) insert_borrowed(table_.get(), entry(i).stem, path_of(entry(i)));
+      if (!entry(i).shadowed()) insert_borrowed(table_.get(), entry(i).stem, path_of(i));
     }
   }
   return table_.get();

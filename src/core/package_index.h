@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,7 +64,7 @@ class PackageIndex {
   Added add_unless_known(std::string_view stem, std::uint32_t directory, int position,
                          Wanted&& is_wanted) {
     index_candidates();
-    if (find_hashed(stem, hash_of(stem))) return Added::known;
+    if (find_hashed(stem, hash_of(stem)) != kNotFound) return Added::known;
     if (!is_wanted()) return Added::refused;
     add_candidate(stem, directory, position);
     index_candidates();
@@ -71,8 +72,31 @@ class PackageIndex {
   }
 
   // Records that the file stem.qx in the directory provides stem unless an
-  // earlier candidate does; costs no lookup.
-  void add_candidate(std::string_view stem, std::uint32_t directory, int position);
+  // earlier candidate does; costs no lookup. A scan adds a candidate for
+  // most entries: the common case, room in the blocks and the same run, is
+  // written in place.
+  void add_candidate(std::string_view stem, std::uint32_t directory, int position) {
+    add_candidate_copying(stem, directory, position, [](char* to, std::string_view from) {
+      std::memcpy(to, from.data(), from.size());
+    });
+  }
+
+  // Bytes a stem given to add_listed_candidate may be read at, past its
+  // start whatever its size.
+  static constexpr std::size_t kListedBytes = 16;
+
+  // The same for a stem of which kListedBytes from its start may be read
+  // (a name in a directory listing's batch): a shorter stem is copied as
+  // that many bytes, without a call.
+  void add_listed_candidate(std::string_view stem, std::uint32_t directory, int position) {
+    add_candidate_copying(stem, directory, position, [](char* to, std::string_view from) {
+      if (from.size() < kListedBytes) {
+        std::memcpy(to, from.data(), kListedBytes);
+      } else {
+        std::memcpy(to, from.data(), from.size());
+      }
+    });
+  }
 
   // A file that an earlier candidate of its stem shadows.
   struct Shadowed {
@@ -92,43 +116,88 @@ class PackageIndex {
   }
 
  private:
-  // Twenty-four bytes: a scan may record a million.
+  // Sixteen bytes: a scan may record a million. The directory and position
+  // of a candidate are those of its run.
   struct Entry {
     const char* stem;  // NUL-terminated, in the arena
-    std::uint32_t stem_size;
-    int position;
-    // The directory's id; its highest bit is set when an earlier candidate
-    // has the same stem (known once the candidate is hashed).
-    mutable std::uint32_t directory;
+    // The stem's size; its highest bit is set when an earlier candidate has
+    // the same stem (known once the candidate is hashed).
+    mutable std::uint32_t size_bits;
     mutable std::uint32_t path;  // 1 + its index in paths_ once asked for, else 0
 
-    std::uint32_t directory_id() const { return directory & ~kShadowed; }
-    bool shadowed() const { return directory & kShadowed; }
+    std::uint32_t stem_size() const { return size_bits & ~kShadowed; }
+    bool shadowed() const { return size_bits & kShadowed; }
   };
   static constexpr std::uint32_t kShadowed = std::uint32_t{1} << 31;
+  static_assert(sizeof(Entry) == 16);
+
+  // Candidates that follow each other with the same directory and position:
+  // a scan makes one run per directory.
+  struct Run {
+    std::size_t first;  // the index of its first candidate
+    std::uint32_t directory;
+    int position;
+  };
 
   struct Slot {
     std::uint32_t hash;
     std::uint32_t index;  // entry index + 1; 0 is an empty slot
   };
 
-  // Candidates in blocks of a fixed size, so that growing never copies them.
+  // Candidates in blocks of a fixed size, so that growing never copies them,
+  // each with the sizes of its stems as bytes (255 for 255 and more): a walk
+  // looks for its stem's size among them eight at a time.
   static constexpr std::size_t kBlockEntries = 256;
+  struct EntryBlock {
+    Entry entries[kBlockEntries];
+    unsigned char sizes[kBlockEntries];
+  };
+  static unsigned char size_byte(std::size_t size) {
+    return static_cast<unsigned char>(size < 255 ? size : 255);
+  }
   // Lookups that walk the candidates before the hash is built.
   static constexpr int kWalkedLookups = 8;
 
   static std::uint32_t hash_of(std::string_view stem);
   static bool has_stem(const Entry& entry, std::string_view stem);
   const Entry& entry(std::size_t index) const {
-    return entry_blocks_[index / kBlockEntries][index % kBlockEntries];
+    return entry_blocks_[index / kBlockEntries]->entries[index % kBlockEntries];
   }
-  const Entry* find(std::string_view stem) const;
-  const Entry* find_hashed(std::string_view stem, std::uint32_t hash) const;
-  const Entry* find_walking(std::string_view stem) const;
+  // The run of the candidate at index.
+  const Run& run_of(std::size_t index) const;
+  void add_candidate_slowly(std::string_view stem, std::uint32_t directory, int position);
+  // add_candidate with copy(to, stem) putting the stem's bytes at to, where
+  // kListedBytes are free: the common case in place, the rest slowly.
+  template <typename Copy>
+  void add_candidate_copying(std::string_view stem, std::uint32_t directory, int position,
+                             Copy copy) {
+    std::size_t at = candidates_ % kBlockEntries;
+    if (at == 0 || table_ || block_size_ - block_used_ <= stem.size() + kListedBytes ||
+        runs_.back().directory != directory || runs_.back().position != position) [[unlikely]] {
+      add_candidate_slowly(stem, directory, position);
+      return;
+    }
+    char* stored = blocks_.back().get() + block_used_;
+    block_used_ += stem.size() + 1;
+    copy(stored, stem);
+    stored[stem.size()] = '\0';
+    EntryBlock& block = *entry_blocks_.back();
+    block.entries[at] = {stored, static_cast<std::uint32_t>(stem.size()), 0};
+    block.sizes[at] = size_byte(stem.size());
+    ++candidates_;
+  }
+  // Where find and its helpers say that no candidate has the stem.
+  static constexpr std::size_t kNotFound = ~std::size_t{0};
+  // The index of the candidate that provides stem, or kNotFound.
+  std::size_t find(std::string_view stem) const;
+  std::size_t find_hashed(std::string_view stem, std::uint32_t hash) const;
+  std::size_t find_walking(std::string_view stem) const;
+  static std::size_t find_in_block(const EntryBlock& block, std::size_t count,
+                                   std::string_view stem);
   void index_candidates() const;
-  const char* path_of(const Entry& entry) const;
+  const char* path_of(std::size_t index) const;
   // Where path_of puts the path together, or the path it kept.
-  void write_path(const Entry& entry, std::string& path) const;
+  void write_path(std::size_t index, std::string& path) const;
   char* allocate(std::size_t size) const;
   void place(Slot slot) const;
   void resize_slots(std::size_t count) const;
@@ -139,7 +208,8 @@ class PackageIndex {
   mutable std::size_t block_used_ = 0;
   mutable std::size_t block_size_ = 0;
   std::vector<std::string> directories_;
-  std::vector<std::unique_ptr<Entry[]>> entry_blocks_;
+  std::vector<std::unique_ptr<EntryBlock>> entry_blocks_;
+  std::vector<Run> runs_;
   mutable std::vector<const char*> paths_;  // in the arena
   std::size_t candidates_ = 0;
   // The hash over the first hashed_ candidates, and how many stems it holds.

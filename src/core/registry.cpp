@@ -14,6 +14,7 @@
 #include "arena.h"
 #include "build_config.h"
 #include "diagnostics.h"
+#include "directory_listing.h"
 #include "package_cache.h"
 #include "search_path.h"
 
@@ -51,10 +52,6 @@ void note_name(std::string_view name) {
   if (name.ends_with("-uninstalled")) uninstalled_name_seen = true;
 }
 
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-
 // What the selected target says, beside its search path (qx_path): its
 // name and its system directories.
 void add_target_variables(StringTable& variables) {
@@ -81,23 +78,22 @@ void add_virtual_quarnix_package() {
 }
 
 // One entry of a listing, with the trace of every decision.
-void index_entry_traced(const std::string& dir_prefix, std::uint32_t directory, const dirent& entry,
-                        std::string& path) {
-  std::string_view name = entry.d_name;
+void index_entry_traced(const std::string& dir_prefix, std::uint32_t directory,
+                        std::string_view name, unsigned char type, std::string& path) {
   if (!ends_in_dotqx(name)) {
-    debug_spew("Ignoring file '%s' in search directory; not a .qx file\n", entry.d_name);
+    debug_spew("Ignoring file '%s' in search directory; not a .qx file\n", name.data());
     return;
   }
-  debug_spew("File '%s' appears to be a .qx file\n", entry.d_name);
+  debug_spew("File '%s' appears to be a .qx file\n", name.data());
   std::string_view stem = name.substr(0, name.size() - 3);
   int stem_size = static_cast<int>(stem.size());
   auto is_regular = [&] {
     path.assign(dir_prefix).append(1, '/').append(name);
-    return is_regular_entry(entry.d_type, path);
+    return is_regular_entry(type, path);
   };
   switch (locations.add_unless_known(stem, directory, scanned_dir_count, is_regular)) {
     case PackageIndex::Added::known:
-      debug_spew("File '%s' ignored, we already know about package '%.*s'\n", entry.d_name,
+      debug_spew("File '%s' ignored, we already know about package '%.*s'\n", name.data(),
                  stem_size, stem.data());
       // Kept as a shadowed file, as the scan without the trace keeps it.
       if (is_regular()) locations.add_candidate(stem, directory, scanned_dir_count);
@@ -113,18 +109,23 @@ void index_entry_traced(const std::string& dir_prefix, std::uint32_t directory, 
   }
 }
 
+// Whether the entry name of the listing of dir_prefix, of a type other than a
+// regular file, is one or leads to one.
+[[gnu::noinline]] bool is_regular_listed(const std::string& dir_prefix, std::string_view name,
+                                         unsigned char type, std::string& path) {
+  path.assign(dir_prefix).append(1, '/').append(name);
+  return is_regular_entry(type, path);
+}
+
 // One entry of a listing. A regular file in the listing costs no system call
 // and no lookup: the index itself drops the later files of a stem.
-void index_entry(const std::string& dir_prefix, std::uint32_t directory, const dirent& entry,
-                 std::string& path) {
-  std::string_view name = entry.d_name;
+inline void index_entry(const std::string& dir_prefix, std::uint32_t directory,
+                        std::string_view name, unsigned char type, std::string& path) {
   if (!ends_in_dotqx(name)) return;
-  if (entry.d_type != DT_REG) {
-    path.assign(dir_prefix).append(1, '/').append(name);
-    if (!is_regular_entry(entry.d_type, path)) return;
-  }
+  if (type != DT_REG && !is_regular_listed(dir_prefix, name, type, path)) return;
   std::string_view stem = name.substr(0, name.size() - 3);
-  locations.add_candidate(stem, directory, scanned_dir_count);
+  static_assert(DirectoryListing::kNameSlack >= PackageIndex::kListedBytes);
+  locations.add_listed_candidate(stem, directory, scanned_dir_count);
   note_name(stem);
 }
 
@@ -132,17 +133,17 @@ void index_entry(const std::string& dir_prefix, std::uint32_t directory, const d
 // inode, however it was named). Its files would all be known already, so
 // outside --debug it is not read again; the trace reads it, as it shows
 // every entry of every scan.
-bool scanned_before(DIR* listing) {
+bool scanned_before(const DirectoryListing& listing) {
   struct stat status;
-  if (fstat(dirfd(listing), &status) != 0) return false;
+  if (fstat(listing.fd(), &status) != 0) return false;
   return !scanned_dirs.emplace(status.st_dev, status.st_ino).second;
 }
 
 void scan_dir(const std::string& dir) {
   std::string opened = dir;
   if (opened.size() > 1 && opened.back() == '/') opened.pop_back();
-  std::unique_ptr<DIR, DirCloser> listing(opendir(opened.c_str()));
-  if (!listing) {
+  DirectoryListing listing(opened.c_str());
+  if (!listing.is_open()) {
     debug_spew("Cannot open directory '%s' in package search path: %s\n", dir.c_str(),
                g_strerror(errno));
     return;
@@ -151,11 +152,18 @@ void scan_dir(const std::string& dir) {
   // A repeat still counts, so the positions of the directories after it
   // stay what they are.
   ++scanned_dir_count;
-  if (scanned_before(listing.get()) && !want_debug_spew) return;
+  if (scanned_before(listing) && !want_debug_spew) return;
   std::uint32_t directory = locations.add_directory(opened);
   std::string path;
-  auto index = want_debug_spew ? index_entry_traced : index_entry;
-  while (dirent* entry = readdir(listing.get())) index(opened, directory, *entry, path);
+  if (want_debug_spew) {
+    listing.for_each([&](std::string_view name, unsigned char type) {
+      index_entry_traced(opened, directory, name, type, path);
+    });
+    return;
+  }
+  listing.for_each([&](std::string_view name, unsigned char type) {
+    index_entry(opened, directory, name, type, path);
+  });
 }
 
 }  // namespace

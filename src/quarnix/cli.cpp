@@ -2,11 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "active_target.h"
@@ -66,7 +66,7 @@ GOptionEntry flag_option(const char* long_name, gboolean& flag, const char* help
 }
 
 struct FlagsOption {
-  const char* name;
+  std::string_view name;
   std::uint8_t bits;
 };
 
@@ -81,22 +81,22 @@ constexpr FlagsOption flags_options[] = {
 };
 
 // The FlagKind bits an option adds to cli.pkg_flags; 0 for other options.
-std::uint8_t flags_option_bits(const char* option) {
+std::uint8_t flags_option_bits(std::string_view option) {
   for (const FlagsOption& flags_option : flags_options) {
-    if (std::strcmp(option, flags_option.name) == 0) return flags_option.bits;
+    if (option == flags_option.name) return flags_option.bits;
   }
   return 0;
 }
 
-bool is(const char* option, const char* name) { return std::strcmp(option, name) == 0; }
+bool is(std::string_view option, std::string_view name) { return option == name; }
 
-bool is_version_option(const char* option) {
+bool is_version_option(std::string_view option) {
   return is(option, "--atleast-version") || is(option, "--exact-version") ||
          is(option, "--max-version");
 }
 
 // Whether option may follow the output options accepted so far.
-bool compatible_with_accepted(const char* option) {
+bool compatible_with_accepted(std::string_view option) {
   if (cli.pkg_flags != 0 && flags_option_bits(option) != 0) return true;
   if (cli.want_requires && is(option, "--print-requires-private")) return true;
   if (cli.want_requires_private && is(option, "--print-requires")) return true;
@@ -111,7 +111,7 @@ void record_version_option(std::optional<std::string>& required, const gchar* va
 
 // Output options that only set their switch.
 struct SwitchOption {
-  const char* name;
+  std::string_view name;
   int* want;
 };
 
@@ -127,7 +127,7 @@ const SwitchOption switch_options[] = {
     {"--print-requires-private", &cli.want_requires_private},
 };
 
-void record_output_option(const char* option, const gchar* value) {
+void record_output_option(std::string_view option, const gchar* value) {
   if (std::uint8_t bits = flags_option_bits(option)) {
     cli.pkg_flags |= bits;
   } else if (is(option, "--variable")) {
@@ -157,6 +157,15 @@ gboolean refuse_with_json(const char* option, GError** error) {
 
 namespace {
 
+// The text without the white space (as g_strstrip takes it) at its ends.
+std::string stripped(const std::string& text) {
+  std::size_t start = 0;
+  std::size_t end = text.size();
+  while (start < end && is_space(text[start])) ++start;
+  while (end > start && is_space(text[end - 1])) --end;
+  return text.substr(start, end - start);
+}
+
 // Parses the options; on success returns the remaining arguments after the
 // program name, each followed by one space, with the ends stripped.
 std::optional<std::string> parse_command_line(int argc, char** argv) {
@@ -184,10 +193,7 @@ std::optional<std::string> parse_command_line(int argc, char** argv) {
     joined += argv[i];
     joined += ' ';
   }
-  gchar* stripped = g_strstrip(g_strdup(joined.c_str()));
-  std::string result = stripped;
-  g_free(stripped);
-  return result;
+  return stripped(joined);
 }
 
 void apply_error_policy() {
@@ -295,11 +301,13 @@ const GOptionEntry hidden_options_table[] = {
 gboolean output_opt_cb(const gchar* option_name, const gchar* value, gpointer,
                        GError** error) noexcept {
   if (cli.want_json) return refuse_with_json(option_name, error);
-  if (cli.output_opt_set && !compatible_with_accepted(option_name)) {
+  // Compared as views: the name's length is taken once.
+  std::string_view option = option_name;
+  if (cli.output_opt_set && !compatible_with_accepted(option)) {
     fprintf(stderr, "Ignoring incompatible output option \"%s\"\n", option_name);
     return TRUE;
   }
-  record_output_option(option_name, value);
+  record_output_option(option, value);
   if (!cli.output_opt_set) cli.first_output_option = option_name;
   cli.output_opt_set = 1;
   return TRUE;
@@ -354,6 +362,18 @@ gboolean define_variable_cb(const gchar*, const gchar* value, gpointer, GError**
   }
 }
 
+namespace {
+
+// The search directories, read after the parse as they would have been
+// before it: without the trace that --debug turns on.
+void read_search_path_untraced() {
+  gboolean traced = std::exchange(want_debug_spew, FALSE);
+  read_search_path_environment();
+  want_debug_spew = traced;
+}
+
+}  // namespace
+
 void reset_quarnix_state() {
   reset_process_state();
   reset_cli_state();
@@ -363,7 +383,12 @@ StartUp start_up(int argc, char** argv) {
   // The target decides the search path and the sysroot, which exist before
   // the options are parsed.
   select_target_from_command_line(argc, argv, options_table, "quarnix");
-  read_environment();
+  read_debug_environment();
+  // Under the environment's trace the search directories are read, and
+  // traced, where the trace has them; otherwise only once the run is a query.
+  bool search_path_read = want_debug_spew;
+  if (search_path_read) read_search_path_environment();
+  read_settings_environment();
   std::optional<std::string> package_args = parse_command_line(argc, argv);
   if (!package_args) return {EXIT_FAILURE, {}};
   spew_active_target();
@@ -382,12 +407,13 @@ StartUp start_up(int argc, char** argv) {
   apply_error_policy();
   set_loading_switches();
   if (cli.want_my_version) {
-    output_printf("%s\n", QUARNIX_VERSION);
+    output_write(QUARNIX_VERSION "\n");
     return {EXIT_SUCCESS, {}};
   }
   if (cli.required_quarnix_version) {
     bool too_old = compare_versions(QUARNIX_VERSION, cli.required_quarnix_version->c_str()) < 0;
     return {too_old ? EXIT_FAILURE : EXIT_SUCCESS, {}};
   }
+  if (!search_path_read) read_search_path_untraced();
   return {std::nullopt, *package_args};
 }

@@ -195,6 +195,33 @@ TEST(PackageIndex, FirstCandidateOfAStemProvidesIt) {
   }
 }
 
+// The walk compares the sizes of the stems as bytes, 255 standing for 255 and
+// more, eight at a time: long stems that share a size byte, the empty stem,
+// and a repeat in the same group of eight must still be told apart.
+TEST(PackageIndex, WalkTellsApartStemsThatShareASizeByte) {
+  PackageIndex index;
+  std::uint32_t directory = index.add_directory("/w");
+  const std::string a255(255, 'a'), a256(256, 'a'), a257(257, 'a'), a300(300, 'a');
+  const std::string b255(255, 'b');
+  const std::vector<std::string> stems = {a300, a255, "", a256, "b", "c", "b", b255, "d"};
+  for (std::size_t i = 0; i < stems.size(); ++i) {
+    index.add_candidate(stems[i], directory, static_cast<int>(i) + 1);
+  }
+  // Fewer lookups than the walk takes, so none of them is hashed.
+  EXPECT_EQ(index.position(a255), 2);
+  EXPECT_EQ(index.position(a256), 4);
+  EXPECT_EQ(index.position(""), 3);
+  EXPECT_EQ(index.position("b"), 5);
+  EXPECT_EQ(index.position(b255), 8);
+  EXPECT_EQ(index.position(a257), 0);
+  EXPECT_EQ(index.position("e"), 0);
+  EXPECT_EQ(index.position("d"), 9);
+  // And the hash built after them agrees.
+  EXPECT_EQ(index.size(), stems.size() - 1);
+  EXPECT_EQ(index.position("b"), 5);
+  EXPECT_STREQ(index.lookup(a300), ("/w/" + a300 + ".qx").c_str());
+}
+
 // --- the scan over real directories -----------------------------------
 
 bool ends_in(const std::string& name, const std::string& suffix) {

@@ -374,6 +374,21 @@ TEST(Environment, NothingIsTracedWithoutDebugSpew) {
              {0, "", default_exists_trace()});
 }
 
+// A query reads the search directories after the parse, as untraced as they
+// were before it: --debug shows them scanned, never added.
+TEST(Environment, SearchDirectoriesOfAQueryAreNotTracedUnderDebug) {
+  RunResult result = run({"--debug", "--exists", "nothing"},
+                         {"QUARNIX_PATH=/no-such-dir-a:/no-such-dir-b", "QUARNIX_LIBDIR="});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err.find("Adding directory"), std::string::npos) << result.err;
+  std::string missing = ": No such file or directory\n";
+  EXPECT_NE(
+      result.err.find("Cannot open directory '/no-such-dir-a' in package search path" + missing +
+                      "Cannot open directory '/no-such-dir-b' in package search path" + missing),
+      std::string::npos)
+      << result.err;
+}
+
 TEST(ErrorPolicy, DecidedByTheOutputOptions) {
   struct Case {
     Args args;
