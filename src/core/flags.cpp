@@ -63,13 +63,16 @@ void with_section_packages(const std::vector<Package*>& closure, bool in_path_or
 
 bool same_flag(const Flag& a, const Flag& b) { return a.kind == b.kind && a.text == b.text.view(); }
 
-// Whether the flag is rendered with the sysroot after its "-I" or "-L": in
-// the classic sysroot mode (the paths mode put it into the packages' flags
-// when they were loaded).
+}  // namespace
+
+// Rendered with the sysroot in the classic sysroot mode only: the paths
+// mode put it into the packages' flags when they were loaded.
 bool takes_sysroot(const Flag& flag) {
   return switches.qxsysrootdir && switches.sysroot_mode == SysrootMode::classic &&
          (flag.kind == LIBS_L || flag.kind == CFLAGS_I);
 }
+
+namespace {
 
 // Calls write(piece) with the pieces of the text of one flag and its blank.
 template <typename Write>

@@ -44,6 +44,9 @@ std::string flag_list_to_string(const std::vector<PlacedFlag>& flags);
 // an -I or -L flag, as flag_list_to_string puts it.
 std::vector<std::string> flag_arguments(const Flag& flag);
 
+// Whether the flag's argument gets the sysroot after its "-I" or "-L".
+bool takes_sysroot(const Flag& flag);
+
 // The flags string for the requested packages and the FlagKind bits of mask,
 // its sections in the order: other compiler flags, -I, -L, then -l and other
 // linker flags together. Linker sections follow Requires.private when

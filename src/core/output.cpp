@@ -27,10 +27,12 @@ void print_to(FILE* file, int& error, const char* format, va_list args) {
 }
 
 // Flushes and closes standard output; true when every write to it
-// succeeded.
+// succeeded. fclose flushes what is buffered and fails, errno set, when that
+// or the close fails; the stream's error flag, read without locking (the
+// tool has one thread), tells of the writes before. Both need no library
+// function of their own, which a start of the tool would have to bind.
 bool close_stdout_stream(int& error) {
-  if (fflush(stdout) != 0) note_error(error, errno);
-  bool failed = ferror(stdout) != 0 || error != 0;
+  bool failed = ferror_unlocked(stdout) != 0 || error != 0;
   // A failure that only another writer saw (GLib printing --help) left no
   // reason; writing nothing asks the descriptor again, which tells for a
   // full device or a closed descriptor.

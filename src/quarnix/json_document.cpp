@@ -230,7 +230,7 @@ void write_packages(JsonWriter& json, const JsonAnswer& answer, bool requested_o
 }
 
 // One argument of a flag list: {"arg": ..., "package": KEY}.
-void write_argument(JsonWriter& json, const std::string& argument, const Package& package) {
+void write_argument(JsonWriter& json, std::string_view argument, const Package& package) {
   json.begin_object(Layout::one_line);
   json.key("arg");
   json.string(argument);
@@ -247,7 +247,7 @@ void begin_arguments(JsonWriter& json, ArgumentForm form) {
   json.begin_array(form == ArgumentForm::texts ? Layout::one_line : Layout::lines);
 }
 
-void write_argument(JsonWriter& json, const std::string& argument, const Package& package,
+void write_argument(JsonWriter& json, std::string_view argument, const Package& package,
                     ArgumentForm form) {
   if (form == ArgumentForm::texts) {
     json.string(argument);
@@ -259,7 +259,13 @@ void write_argument(JsonWriter& json, const std::string& argument, const Package
 void write_flag_list(JsonWriter& json, const std::vector<PlacedFlag>& flags, ArgumentForm form) {
   begin_arguments(json, form);
   for (const PlacedFlag& placed : flags) {
-    for (const std::string& argument : flag_arguments(*placed.flag)) {
+    const Flag& flag = *placed.flag;
+    // Most flags are one argument as they are written: no escape, no blank.
+    if (!takes_sysroot(flag) && flag.text.view().find_first_of("\\' ") == std::string_view::npos) {
+      write_argument(json, flag.text.view(), *placed.package, form);
+      continue;
+    }
+    for (const std::string& argument : flag_arguments(flag)) {
       write_argument(json, argument, *placed.package, form);
     }
   }

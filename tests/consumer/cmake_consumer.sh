@@ -163,6 +163,13 @@ expect_eq "runs for TINY configuring again" "$before" "$(runs_for 'tiny >= 1.0')
 # A new version of the file: the next build configures again and sees it,
 # searching what the cache keeps.
 sed -i 's/^Version: .*/Version: 1.6/' "$watched/tiny.qx"
+# The file system's clock moves in ticks: an edit in the tick of the last
+# configure would look no newer than build.ninja, and the build would not
+# configure again.
+while [ ! "$watched/tiny.qx" -nt "$follow/build.ninja" ]; do
+  sleep 0.1
+  touch "$watched/tiny.qx"
+done
 build_clean "$follow" >/dev/null
 expect_eq "TINY_VERSION after the file changed" 1.6 "$(result "$follow" TINY_VERSION)"
 [ "$(runs_for 'tiny >= 1.0')" -gt "$before" ] || fail "the check did not run again for a changed file"
