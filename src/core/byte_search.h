@@ -1,7 +1,8 @@
 // Finding the first of a few given bytes in a run of text, several bytes
-// at a time: sixteen with SSE2 where it is there, else eight in a word on a
-// little-endian machine (where memory order is the order of a word's bytes
-// from the low one up), then one at a time. And the end of a run of the
+// at a time: sixteen with SSE2 where it is there (a run's last bytes in the
+// sixteen that end it), else eight in a word on a little-endian machine
+// (where memory order is the order of a word's bytes from the low one up),
+// then one at a time. And the end of a run of the
 // bytes of a keyword or variable name, sixteen at a time with SSE2; and,
 // with SSE2, which bytes of a block lie in a range.
 #pragma once
@@ -47,14 +48,25 @@ inline __m128i bytes_in_range(__m128i block) {
 template <char... Bytes>
 const char* find_byte(const char* at, const char* end) {
 #if defined(__SSE2__)
-  for (; end - at >= 16; at += 16) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  // A bit per byte of the sixteen from block on that is one of Bytes.
+  auto marks_at = [](const char* block) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
     __m128i hits = _mm_setzero_si128();
-    ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Bytes)))), ...);
-    if (int marks = _mm_movemask_epi8(hits)) {
-      return at + std::countr_zero(static_cast<unsigned>(marks));
-    }
+    ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(Bytes)))), ...);
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+  };
+  if (end - at < 16) {
+    while (at != end && ((*at != Bytes) && ...)) ++at;
+    return at;
   }
+  for (; end - at >= 16; at += 16) {
+    if (unsigned marks = marks_at(at)) return at + std::countr_zero(marks);
+  }
+  // The last sixteen bytes of the run, of which those before at are seen.
+  if (unsigned marks = marks_at(end - 16) >> (16 - (end - at))) {
+    return at + std::countr_zero(marks);
+  }
+  return end;
 #else
   if constexpr (std::endian::native == std::endian::little) {
     using byte_search_detail::bytes_equal;
@@ -66,9 +78,9 @@ const char* find_byte(const char* at, const char* end) {
       }
     }
   }
-#endif
   while (at != end && ((*at != Bytes) && ...)) ++at;
   return at;
+#endif
 }
 
 // Whether c is a byte of a keyword or a variable name: an ASCII letter or
@@ -78,20 +90,29 @@ constexpr bool is_name_byte(char c) { return is_letter(c) || is_digit(c) || c ==
 // The first byte from at on that is not a name byte, or end.
 inline const char* skip_name_bytes(const char* at, const char* end) {
 #if defined(__SSE2__)
-  for (; end - at >= 16; at += 16) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  // A bit per byte of the sixteen from block on that is not a name byte.
+  auto others_at = [](const char* block) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
     // Bytes from 0x80 up are negative and in no range below. A letter of
     // either case, with the 0x20 bit set, is one of 'a' to 'z'.
-    __m128i lower = _mm_or_si128(block, _mm_set1_epi8(0x20));
+    __m128i lower = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
     __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
                                    _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
-    __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8('0' - 1)),
-                                  _mm_cmplt_epi8(block, _mm_set1_epi8('9' + 1)));
-    __m128i other = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('_')),
-                                 _mm_cmpeq_epi8(block, _mm_set1_epi8('.')));
+    __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
+                                  _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
+    __m128i other = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')),
+                                 _mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')));
     unsigned names = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), other)));
-    if (names != 0xFFFF) return at + std::countr_zero(~names);
+    return ~names & 0xFFFF;
+  };
+  if (end - at >= 16) {
+    for (; end - at >= 16; at += 16) {
+      if (unsigned others = others_at(at)) return at + std::countr_zero(others);
+    }
+    // The last sixteen bytes of the run, of which those before at are seen.
+    unsigned others = others_at(end - 16) >> (16 - (end - at));
+    return others ? at + std::countr_zero(others) : end;
   }
 #endif
   while (at != end && is_name_byte(*at)) ++at;

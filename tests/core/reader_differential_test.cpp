@@ -227,6 +227,27 @@ TEST(ReaderDifferential, NameRunEndsWhereTheBytewiseRunEnds) {
   }
 }
 
+// The first of a few bytes, sixteen at a time and the last bytes of a run in
+// the sixteen that end it, against a byte at a time, over every run of texts
+// with few such bytes: none, one in any place, several.
+TEST(ReaderDifferential, FirstOfBytesIsTheBytewiseFirst) {
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    std::mt19937 rng(seed);
+    std::string text = random_text(rng, "abcdefghij", 50) + random_text(rng, "abcdefgh#\\\n", 3) +
+                       random_text(rng, "abc", 20);
+    for (std::size_t first = 0; first <= text.size(); ++first) {
+      for (std::size_t last = first; last <= text.size(); ++last) {
+        const char* start = text.data() + first;
+        const char* end = text.data() + last;
+        const char* plain = start;
+        while (plain != end && *plain != '#' && *plain != '\\' && *plain != '\n') ++plain;
+        ASSERT_EQ((find_byte<'#', '\\', '\n'>(start, end)), plain)
+            << testing::PrintToString(text) << " from " << first << " to " << last;
+      }
+    }
+  }
+}
+
 // --- trimming and substitution -------------------------------------------
 
 std::string plain_trim(std::string_view text) {
