@@ -42,6 +42,19 @@ inline __m128i bytes_in_range(__m128i block) {
   __m128i width = _mm_set1_epi8(static_cast<char>(high - low));
   return _mm_cmpeq_epi8(_mm_min_epu8(offset, width), offset);
 }
+
+// The first byte of a run of sixteen bytes or more whose bit marks_at gives
+// (marks_at(block): a bit per byte of the sixteen from block on), or end.
+// The run's last bytes are looked at in the sixteen that end it.
+template <typename MarksAt>
+inline const char* first_marked(const char* at, const char* end, MarksAt marks_at) {
+  for (; end - at >= 16; at += 16) {
+    if (unsigned marks = marks_at(at)) return at + std::countr_zero(marks);
+  }
+  // Of the last sixteen bytes, those before at are seen.
+  unsigned marks = marks_at(end - 16) >> (16 - (end - at));
+  return marks ? at + std::countr_zero(marks) : end;
+}
 #endif
 
 // The first byte from at on that is one of Bytes, or end.
@@ -55,18 +68,9 @@ const char* find_byte(const char* at, const char* end) {
     ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(Bytes)))), ...);
     return static_cast<unsigned>(_mm_movemask_epi8(hits));
   };
-  if (end - at < 16) {
-    while (at != end && ((*at != Bytes) && ...)) ++at;
-    return at;
-  }
-  for (; end - at >= 16; at += 16) {
-    if (unsigned marks = marks_at(at)) return at + std::countr_zero(marks);
-  }
-  // The last sixteen bytes of the run, of which those before at are seen.
-  if (unsigned marks = marks_at(end - 16) >> (16 - (end - at))) {
-    return at + std::countr_zero(marks);
-  }
-  return end;
+  if (end - at >= 16) return first_marked(at, end, marks_at);
+  while (at != end && ((*at != Bytes) && ...)) ++at;
+  return at;
 #else
   if constexpr (std::endian::native == std::endian::little) {
     using byte_search_detail::bytes_equal;
@@ -106,14 +110,7 @@ inline const char* skip_name_bytes(const char* at, const char* end) {
         _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), other)));
     return ~names & 0xFFFF;
   };
-  if (end - at >= 16) {
-    for (; end - at >= 16; at += 16) {
-      if (unsigned others = others_at(at)) return at + std::countr_zero(others);
-    }
-    // The last sixteen bytes of the run, of which those before at are seen.
-    unsigned others = others_at(end - 16) >> (16 - (end - at));
-    return others ? at + std::countr_zero(others) : end;
-  }
+  if (end - at >= 16) return first_marked(at, end, others_at);
 #endif
   while (at != end && is_name_byte(*at)) ++at;
   return at;
