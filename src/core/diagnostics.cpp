@@ -64,13 +64,15 @@ bool format_is_valid(const char* format) {
 
 }  // namespace
 
-void debug_spew(const char* format, ...) {
+void write_debug_spew(const char* format, ...) {
   if (!format_is_valid(format) || !want_debug_spew) return;
   va_list args;
   va_start(args, format);
   write_message(format, args);
   va_end(args);
 }
+
+void report_null_debug_spew_format() { format_is_valid(nullptr); }
 
 void verbose_error(const char* format, ...) {
   if (!format_is_valid(format) || !want_verbose_errors) return;

@@ -22,7 +22,18 @@ extern gboolean want_stdout_errors;
 // Puts the channel switches and the fatal handler back to their start values.
 void reset_diagnostics_state();
 
-void debug_spew(const char* format, ...) G_GNUC_PRINTF(1, 2);
+// debug_spew(format, ...) writes a trace line when tracing is on. The switch
+// is tested at the call, before any argument is even worked out: the reader
+// and the loader trace every line and every requirement, and most runs write
+// no trace. A null format is reported either way.
+#define debug_spew(format, ...)                                         \
+  (want_debug_spew ? write_debug_spew(format __VA_OPT__(, ) __VA_ARGS__) \
+                   : check_debug_spew_format(format))
+void write_debug_spew(const char* format, ...) G_GNUC_PRINTF(1, 2);
+void report_null_debug_spew_format();
+inline void check_debug_spew_format(const char* format) {
+  if (format == nullptr) report_null_debug_spew_format();
+}
 void verbose_error(const char* format, ...) G_GNUC_PRINTF(1, 2);
 
 // The text printf would print for format and its arguments. Formatting

@@ -272,9 +272,7 @@ std::vector<PlacedFlag> packages_get_flag_list(const std::vector<Package*>& pack
                    [&](const char* debug_format, const std::vector<Package*>& list,
                        std::uint8_t section_mask) {
                      std::vector<PlacedFlag> flags = section_flags(list, section_mask, private_libs);
-                     if (want_debug_spew) {
-                       debug_spew(debug_format, flag_list_to_string(flags).c_str());
-                     }
+                     debug_spew(debug_format, flag_list_to_string(flags).c_str());
                      result.insert(result.end(), flags.begin(), flags.end());
                    });
   return result;

@@ -130,10 +130,7 @@ Step request_next_requirement(Load& load) {
   if (load.stage == Load::Stage::public_requirements) {
     if (load.next < package.requires_specs.size()) {
       const Text& name = package.requires_specs[load.next].name;
-      // Asked at every requirement: the trace's arguments are not even passed.
-      if (want_debug_spew) {
-        debug_spew("Searching for '%s' requirement '%s'\n", package.key.c_str(), name.c_str());
-      }
+      debug_spew("Searching for '%s' requirement '%s'\n", package.key.c_str(), name.c_str());
       return wait_for_load(name, load.warn);
     }
     load.stage = Load::Stage::private_requirements;
@@ -141,10 +138,7 @@ Step request_next_requirement(Load& load) {
   }
   if (load.next < package.requires_private_specs.size()) {
     const Text& name = package.requires_private_specs[load.next].name;
-    if (want_debug_spew) {
-      debug_spew("Searching for '%s' private requirement '%s'\n", package.key.c_str(),
-                 name.c_str());
-    }
+    debug_spew("Searching for '%s' private requirement '%s'\n", package.key.c_str(), name.c_str());
     return wait_for_load(name, load.warn);
   }
   finish_requirement_lists(package, std::move(load.private_packages));
@@ -202,10 +196,8 @@ Step read_package(Chain& chain, Load& load, const std::string& path, bool is_fil
   complete_loaded_package(*parsed, path,
                           is_file_name ? Text(package_key_for_file(load.name)) : load.name,
                           position);
-  if (want_debug_spew) {
-    debug_spew("Path position of '%s' is %d\n", parsed->key.c_str(), parsed->path_position);
-    debug_spew("Adding '%s' to list of known packages\n", parsed->key.c_str());
-  }
+  debug_spew("Path position of '%s' is %d\n", parsed->key.c_str(), parsed->path_position);
+  debug_spew("Adding '%s' to list of known packages\n", parsed->key.c_str());
   reserve_requirement_lists(*parsed, load.private_packages);
   load.package = cache_arena_package(std::move(parsed));
   chain.files.opened(load);

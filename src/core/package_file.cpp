@@ -108,10 +108,8 @@ void parse_variable_line(Package& package, std::string_view name, std::string_vi
   }
   // The value is copied into the table.
   std::string_view value = trim_and_sub_view(package, raw, path, parse_buffers.value);
-  if (want_debug_spew) {
-    debug_spew(" Variable declaration, '%.*s' has value '%.*s'\n", static_cast<int>(name.size()),
-               name.data(), static_cast<int>(value.size()), value.data());
-  }
+  debug_spew(" Variable declaration, '%.*s' has value '%.*s'\n", static_cast<int>(name.size()),
+             name.data(), static_cast<int>(value.size()), value.data());
   package.variables->insert_new(name, value);
 }
 
@@ -230,9 +228,7 @@ std::vector<std::string_view> field_keyword_names() {
 
 void parse_line(Package& package, std::string_view line, const std::string& path,
                 ParseSwitches skip) {
-  if (want_debug_spew) {
-    debug_spew("  line>%.*s\n", static_cast<int>(line.size()), line.data());
-  }
+  debug_spew("  line>%.*s\n", static_cast<int>(line.size()), line.data());
   LineParts parts = split_line(line);
   if (parts.kind == LineKind::field) {
     parse_field_line(package, parts.keyword, parts.value, path, skip);

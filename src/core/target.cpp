@@ -85,9 +85,7 @@ void read_target_line(Package& holder, std::string_view line, const std::string&
     parse_line(holder, line, path, ParseSwitches{});
     return;
   }
-  if (want_debug_spew) {
-    debug_spew("  line>%.*s\n", static_cast<int>(line.size()), line.data());
-  }
+  debug_spew("  line>%.*s\n", static_cast<int>(line.size()), line.data());
   if (parts.kind == LineKind::field) read_target_field(holder, parts, path, values);
 }
 
