@@ -95,8 +95,8 @@ class Fixture {
 };
 
 const Fixture& fixture() {
-  static const Fixture* shared = new Fixture;
-  return *shared;
+  static const Fixture shared;  // removed at exit with its scratch directory
+  return shared;
 }
 
 void expect_run(const RunResult& result, int status, const std::string& out,
