@@ -111,7 +111,10 @@ set(_QUARNIX_PREFIX_LIBRARY_DIRS "-L")
 set(_QUARNIX_PREFIX_LIBRARIES "-l")
 set(_QUARNIX_PREFIXED_RESULTS INCLUDE_DIRS LIBRARY_DIRS LIBRARIES)
 
-# What a check asks the tool for, in each link mode.
+# The fields of the tool's --cmake-answer, in its order.
+set(_QUARNIX_ANSWER_FIELDS STAMP ${_QUARNIX_RESULTS} FILES DIGESTED ERRORS DOCUMENT)
+
+# What a check asks a tool without --cmake-answer for, in each link mode.
 set(_QUARNIX_MEMBERS_shared query,errors,global_variables,files,file_stamps,shared:args,packages:requested)
 set(_QUARNIX_MEMBERS_static query,errors,global_variables,files,file_stamps,static:args,packages:requested)
 
@@ -764,28 +767,82 @@ endfunction()
 
 # Where the answer of a check is kept for quarnix_get_variable.
 function(_quarnix_document_path out_var prefix)
-  set(${out_var} "${CMAKE_BINARY_DIR}/CMakeFiles/Quarnix/${prefix}.json" PARENT_SCOPE)
+  set(${out_var} "${CMAKE_BINARY_DIR}/CMakeFiles/Quarnix/${prefix}.answer" PARENT_SCOPE)
 endfunction()
 
-# One run of the tool (--json) for every result, stored in the cache as
-# _QUARNIX_<prefix>_<result> with the package files the answer read
+# Sets <out_var> to the field <name> of the answer of --cmake-answer in the
+# variable <answer_var>.
+function(_quarnix_answer_field out_var answer_var name)
+  foreach(field value IN ZIP_LISTS _QUARNIX_ANSWER_FIELDS ${answer_var})
+    if(field STREQUAL name)
+      set(${out_var} "${value}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
+# One run of the tool (--cmake-answer) for every result, stored in the cache
+# as _QUARNIX_<prefix>_<result> with the package files the answer read
 # (_QUARNIX_<prefix>_FILES, _STAMP, _DIGESTED), and its answer kept for
 # quarnix_get_variable; sets <found_var> to TRUE. When a module is missing,
 # sets <found_var> to FALSE and <errors_var> to the tool's message, and
 # stores nothing. <mode> is the link mode (shared or static); options and
 # modules are lists. The search path and the command are those the check
-# settled for its signature.
+# settled for its signature. A tool without --cmake-answer is asked with
+# --json.
 function(_quarnix_query prefix found_var errors_var mode options modules)
   # The answer goes straight to its file: reading a file costs CMake less
   # than taking a long output.
   set(directory "${CMAKE_BINARY_DIR}/CMakeFiles/Quarnix")
-  set(path "${directory}/${prefix}.json")
+  set(path "${directory}/${prefix}.answer")
   file(MAKE_DIRECTORY "${directory}")
   set(launcher ${_quarnix_check_launcher})
   if(_quarnix_check_assignments)
     # env(1), since CMake cannot give a child a variable set to the empty text.
     set(launcher env ${_quarnix_check_assignments} ${launcher})
   endif()
+  execute_process(COMMAND ${launcher} "${Quarnix_EXECUTABLE}" ${_quarnix_check_target_args}
+                          --cmake-answer ${options} ${modules}
+                  RESULT_VARIABLE status
+                  ERROR_VARIABLE errors
+                  OUTPUT_FILE "${path}")
+  file(READ "${path}" answer)
+  # An answer that brackets keep from being a list is asked with --json, and
+  # so is one of a tool without --cmake-answer.
+  if(answer STREQUAL "json\n" OR (answer STREQUAL "" AND errors MATCHES "--cmake-answer"))
+    _quarnix_query_json(${prefix} found errors ${mode} "${options}" "${modules}" "${path}"
+                        "${launcher}")
+    set(${found_var} ${found} PARENT_SCOPE)
+    set(${errors_var} "${errors}" PARENT_SCOPE)
+    return()
+  endif()
+  if(status STREQUAL "0")
+    # The fields in their order, each the text of its variable; a long text
+    # costs CMake a few instructions a byte at each command that takes it,
+    # so that the answer is taken apart once, by the loop.
+    foreach(name value IN ZIP_LISTS _QUARNIX_ANSWER_FIELDS answer)
+      if(name STREQUAL "ERRORS")
+        break()
+      endif()
+      set(_QUARNIX_${prefix}_${name} "${value}" CACHE INTERNAL "")
+    endforeach()
+    set(${found_var} TRUE PARENT_SCOPE)
+    return()
+  endif()
+  set(messages "${errors}")
+  if(answer MATCHES "^[0-9a-f]+;")
+    _quarnix_answer_field(messages answer ERRORS)
+  endif()
+  file(REMOVE "${path}")
+  _quarnix_failure_message(errors "${status}" "${messages}" "${modules}")
+  set(${found_var} FALSE PARENT_SCOPE)
+  set(${errors_var} "${errors}" PARENT_SCOPE)
+endfunction()
+
+# _quarnix_query for a tool without --cmake-answer: one run of --json, its
+# document kept in <path> for quarnix_get_variable. <launcher> is the command
+# before the tool.
+function(_quarnix_query_json prefix found_var errors_var mode options modules path launcher)
   execute_process(COMMAND ${launcher} "${Quarnix_EXECUTABLE}" ${_quarnix_check_target_args} --json
                           "--json-members=${_QUARNIX_MEMBERS_${mode}}" ${options} ${modules}
                   RESULT_VARIABLE status
@@ -1036,6 +1093,9 @@ function(_quarnix_checked_variable out_var known_var module variable)
       continue()
     endif()
     file(READ "${path}" document)
+    if(NOT document MATCHES "^{")
+      _quarnix_answer_field(document document DOCUMENT)
+    endif()
     _quarnix_document_variable(value known "${document}" "${module}" "${variable}")
     if(known)
       set(${out_var} "${value}" PARENT_SCOPE)

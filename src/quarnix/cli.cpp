@@ -12,6 +12,7 @@
 #include "active_target.h"
 #include "ascii.h"
 #include "build_config.h"
+#include "cmake_answer.h"
 #include "diagnostics.h"
 #include "environment.h"
 #include "json_document.h"
@@ -295,6 +296,9 @@ const GOptionEntry hidden_options_table[] = {
     {"json-members", 0, G_OPTION_FLAG_HIDDEN, G_OPTION_ARG_CALLBACK,
      reinterpret_cast<gpointer>(&json_members_cb),
      "print only these members of the JSON document", "LIST"},
+    {"cmake-answer", 0, G_OPTION_FLAG_HIDDEN | G_OPTION_FLAG_NO_ARG, G_OPTION_ARG_CALLBACK,
+     reinterpret_cast<gpointer>(&cmake_answer_cb), "print the answer of --json for the CMake package",
+     nullptr},
     {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
 };
 

@@ -256,19 +256,25 @@ void write_argument(JsonWriter& json, std::string_view argument, const Package& 
   }
 }
 
-void write_flag_list(JsonWriter& json, const std::vector<PlacedFlag>& flags, ArgumentForm form) {
-  begin_arguments(json, form);
+// Calls take(argument, package) for each argument of the flags, in order.
+template <typename Take>
+void for_each_argument(const std::vector<PlacedFlag>& flags, Take take) {
   for (const PlacedFlag& placed : flags) {
     const Flag& flag = *placed.flag;
     // Most flags are one argument as they are written: no escape, no blank.
     if (!takes_sysroot(flag) && flag.text.view().find_first_of("\\' ") == std::string_view::npos) {
-      write_argument(json, flag.text.view(), *placed.package, form);
+      take(flag.text.view(), *placed.package);
       continue;
     }
-    for (const std::string& argument : flag_arguments(flag)) {
-      write_argument(json, argument, *placed.package, form);
-    }
+    for (const std::string& argument : flag_arguments(flag)) take(argument, *placed.package);
   }
+}
+
+void write_flag_list(JsonWriter& json, const std::vector<PlacedFlag>& flags, ArgumentForm form) {
+  begin_arguments(json, form);
+  for_each_argument(flags, [&](std::string_view argument, const Package& package) {
+    write_argument(json, argument, package, form);
+  });
   json.end_array();
 }
 
@@ -281,6 +287,8 @@ constexpr View cflags_views[] = {
     {"cflags", CFLAGS_ANY}, {"cflags_I", CFLAGS_I}, {"cflags_other", CFLAGS_OTHER}};
 constexpr View libs_views[] = {
     {"libs", LIBS_ANY}, {"libs_L", LIBS_L}, {"libs_l", LIBS_l}, {"libs_other", LIBS_OTHER}};
+constexpr std::uint8_t view_masks[] = {CFLAGS_ANY, CFLAGS_I, CFLAGS_OTHER, LIBS_ANY,
+                                       LIBS_L,     LIBS_l,   LIBS_OTHER};
 
 // The flag lists of the views, each assembled once: the compiler flags are
 // the same in both link modes. The list of all compiler flags is its
@@ -374,16 +382,11 @@ void write_files(JsonWriter& json, const std::vector<std::string>& files) {
   json.end_array();
 }
 
-// The SHA-256 of a regular file's bytes, in lower-case hexadecimal; nothing
-// for a file that cannot be read again (gone, not regular, too long).
+// Nothing for a file that cannot be read again (gone, not regular, too long).
 std::optional<std::string> file_digest(const std::string& path) {
   std::optional<std::string> bytes = reread_package_file(path);
   if (!bytes) return std::nullopt;
-  gchar* digest = g_compute_checksum_for_data(
-      G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes->data()), bytes->size());
-  std::string text = digest;
-  g_free(digest);
-  return text;
+  return sha256_text(*bytes);
 }
 
 // Each file read and the digest of its bytes, for a reader that checks later
@@ -425,6 +428,27 @@ void write_file_stamps(JsonWriter& json, const JsonAnswer& answer) {
 }
 
 }  // namespace
+
+std::string sha256_text(std::string_view bytes) {
+  gchar* digest = g_compute_checksum_for_data(
+      G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  std::string text = digest;
+  g_free(digest);
+  return text;
+}
+
+LinkViews link_mode_views(const JsonAnswer& answer, bool private_libs) {
+  ScopedTraceOff quiet;
+  FlagLists lists(answer.result);
+  LinkViews views;
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    for_each_argument(lists.get(view_masks[i], private_libs),
+                      [&](std::string_view argument, const Package&) {
+                        views[i].emplace_back(argument);
+                      });
+  }
+  return views;
+}
 
 FileStamp file_stamp(const std::string& path) {
   FileStamp stamp;

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -37,6 +38,9 @@ struct FileStamp {
 
 // The stamp of the file at path as it is now.
 FileStamp file_stamp(const std::string& path);
+
+// The SHA-256 of the bytes, in lower-case hexadecimal.
+std::string sha256_text(std::string_view bytes);
 
 struct JsonAnswer {
   struct Request {
@@ -85,7 +89,16 @@ enum JsonMember : unsigned {
   shared_args_member = 1u << 12,
   static_args_member = 1u << 13,
   file_stamps_member = 1u << 14,
+  // Not a member: the answer in the form of the CMake package (cmake_answer.h).
+  cmake_answer_member = 1u << 15,
 };
+
+// The arguments of the seven classic views of a link mode (--static's with
+// private_libs), in the order of the document's views: cflags, cflags_I,
+// cflags_other, libs, libs_L, libs_l, libs_other; each as the document's
+// texts form writes them, whatever failure spoils them.
+using LinkViews = std::array<std::vector<std::string>, 7>;
+LinkViews link_mode_views(const JsonAnswer& answer, bool private_libs);
 
 // The JsonMember bits a comma-separated list of member names asks for
 // (--json-members): a name may stand more than once; "packages:requested"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "cmake_answer.h"
 #include "diagnostics.h"
 #include "json_document.h"
 #include "load_failure.h"
@@ -170,6 +171,10 @@ int run_json_query(const std::string& package_args) {
   settle_scopes(answer);
   unsigned scope = cli.want_static_lib_list ? static_scope : shared_cflags_scope;
   answer.found = !(failed_scopes(answer) & scope);
-  output_write(json_document(answer, cli.json_members ? cli.json_members : every_member));
+  if (cli.json_members & cmake_answer_member) {
+    output_write(cmake_answer(answer, cli.want_static_lib_list, scope));
+  } else {
+    output_write(json_document(answer, cli.json_members ? cli.json_members : every_member));
+  }
   return answer.found && logged ? EXIT_SUCCESS : EXIT_FAILURE;
 }
