@@ -1068,8 +1068,9 @@ function(quarnix_check_modules prefix)
   endif()
 
   if(${prefix}_FOUND)
-    # Editing, upgrading or removing one of the files configures again.
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_QUARNIX_${prefix}_FILES})
+    # Editing, upgrading or removing one of the files configures again. (The
+    # list as one argument: CMake need not take it apart to append it.)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "$CACHE{_QUARNIX_${prefix}_FILES}")
     set_property(GLOBAL APPEND PROPERTY _QUARNIX_FOUND_PREFIXES ${prefix})
     if(arg_IMPORTED_TARGET)
       _quarnix_imported_target(${prefix} "${arg_STATIC}" "${arg_GLOBAL}")
