@@ -13,7 +13,15 @@
 // found and the status are those of --exists (with --static when given), and
 // the messages of the errors that make --exists fail are what
 // --print-errors --exists prints. --debug changes nothing on standard output.
+//
+// --cmake-answer, in both link modes, gives the status of --exists and, as
+// the texts of the CMake package's result variables, what one question per
+// run gives them: the words of each classic option's output, as a POSIX
+// shell splits them, without the -I, -L or -l of their results, and the
+// first request's --modversion; the files and the messages of the errors
+// are those of --json.
 #include <dirent.h>
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -119,6 +127,122 @@ void expect_views_as_classic(const Query& query, const JsonValue& document, bool
   }
 }
 
+// A CMake list's elements: it is split at each ';' outside brackets, and a
+// "\\;" is read as ';'.
+std::vector<std::string> cmake_list(const std::string& text) {
+  std::vector<std::string> elements(1);
+  int nesting = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char byte = text[i];
+    if (byte == '\\' && i + 1 < text.size() && text[i + 1] == ';') {
+      elements.back() += ';';
+      ++i;
+      continue;
+    }
+    if (byte == '[') ++nesting;
+    if (byte == ']') --nesting;
+    if (byte == ';' && nesting == 0) {
+      elements.emplace_back();
+      continue;
+    }
+    elements.back() += byte;
+  }
+  return elements;
+}
+
+// The text of a result variable from the classic output of its option, as
+// the package takes one: the words as a POSIX shell splits them, each
+// without the front its result drops, joined by ';' with each ';' in one
+// written "\\;".
+std::string one_question_result(const std::string& output, std::string_view dropped) {
+  gchar** words = nullptr;
+  std::string text;
+  if (!g_shell_parse_argv(output.c_str(), nullptr, &words, nullptr)) return text;
+  for (gchar** word = words; *word; ++word) {
+    std::string_view element = *word;
+    if (element.starts_with(dropped)) element.remove_prefix(dropped.size());
+    if (word != words) text += ';';
+    for (char byte : element) {
+      if (byte == ';') text += '\\';
+      text += byte;
+    }
+  }
+  g_strfreev(words);
+  return text;
+}
+
+// The options behind the results in the answer's order, with what each
+// result drops from the front of its words.
+struct CmakeResult {
+  const char* option;
+  std::string_view dropped;
+};
+
+constexpr CmakeResult cmake_results[] = {
+    {"--cflags", ""}, {"--cflags-only-I", "-I"}, {"--cflags-only-other", ""}, {"--libs", ""},
+    {"--libs-only-L", "-L"}, {"--libs-only-l", "-l"}, {"--libs-only-other", ""}};
+
+// The fields of --cmake-answer by their places.
+enum CmakeField : std::size_t {
+  stamp_field,
+  version_field,
+  first_result_field,
+  files_field = first_result_field + std::size(cmake_results),
+  digested_field,
+  errors_field,
+  document_field,
+  field_count,
+};
+
+std::string joined_strings(const JsonValue& array) {
+  std::string text;
+  for (const JsonValue& item : array.items) {
+    if (!text.empty()) text += ';';
+    text += item.text;
+  }
+  return text;
+}
+
+void expect_cmake_answer_as_classic(const Query& query, const JsonValue& document,
+                                    bool static_link) {
+  SCOPED_TRACE(static_link ? "--cmake-answer --static" : "--cmake-answer");
+  Args mode = static_link ? Args{"--static"} : Args{};
+  Args options = mode;
+  options.push_back("--cmake-answer");
+  RunResult answer = run(query, options);
+  Args exists = mode;
+  exists.push_back("--exists");
+  EXPECT_EQ(answer.status, run(query, exists).status);
+  // Brackets that would keep the fields from being a list: --json answers.
+  if (answer.out == "json\n") return;
+  std::vector<std::string> fields = cmake_list(answer.out);
+  ASSERT_EQ(fields.size(), field_count) << answer.out;
+  std::string scope = static_link ? "static" : "shared_cflags";
+  std::string messages;
+  for (const JsonValue& error : document["errors"].items) {
+    if (fails(error, scope)) messages += error["message"].text;
+  }
+  EXPECT_EQ(fields[errors_field], messages);
+  EXPECT_EQ(parse_json(fields[document_field])["query"].items.size(),
+            document["query"].items.size());
+  if (answer.status != 0) return;
+  Query first = query;
+  first.requested.resize(1);
+  std::string version = run(first, {"--modversion"}).out;
+  EXPECT_EQ(fields[version_field], version.substr(0, version.find('\n')));
+  for (std::size_t i = 0; i < std::size(cmake_results); ++i) {
+    SCOPED_TRACE(cmake_results[i].option);
+    Args classic = mode;
+    classic.push_back(cmake_results[i].option);
+    RunResult output = run(query, classic);
+    ASSERT_EQ(output.status, 0) << output.err;
+    EXPECT_EQ(fields[first_result_field + i],
+              one_question_result(output.out, cmake_results[i].dropped));
+  }
+  EXPECT_EQ(fields[files_field], joined_strings(document["files"]));
+  EXPECT_EQ(fields[stamp_field].size(), 64u);
+}
+
 // The whole comparison for one query.
 void expect_as_classic(const Query& query, bool with_debug = false) {
   SCOPED_TRACE(run_description(query.requested, query.env));
@@ -143,6 +267,8 @@ void expect_as_classic(const Query& query, bool with_debug = false) {
 
   expect_views_as_classic(query, document, false);
   expect_views_as_classic(query, document, true);
+  expect_cmake_answer_as_classic(query, document, false);
+  if (!static_document.is_null()) expect_cmake_answer_as_classic(query, static_document, true);
   if (with_debug) {
     EXPECT_EQ(run(query, {"--debug", "--json"}).out, json.out);
   }
