@@ -218,7 +218,8 @@ printf '#!/bin/sh\ncase " $* " in *" --json "*) echo "Unknown option --json" >&2
   "$prefix/bin/quarnix" >"$older"
 chmod +x "$older"
 configure "$scratch/older" -DQuarnix_EXECUTABLE="$older" >/dev/null
-for name in TINY_VERSION TINY_CFLAGS TINY_INCLUDE_DIRS TINY_LDFLAGS TINY_LIBRARIES ABSENT_FOUND tiny_libdir; do
+for name in TINY_FOUND TINY_VERSION TINY_CFLAGS TINY_INCLUDE_DIRS TINY_CFLAGS_OTHER TINY_LDFLAGS \
+  TINY_LIBRARY_DIRS TINY_LIBRARIES TINY_LDFLAGS_OTHER ABSENT_FOUND ABSENT_CFLAGS tiny_libdir no_value; do
   expect_eq "$name from a tool without --json" "$(result "$counted" "$name")" \
     "$(result "$scratch/older" "$name")"
 done
@@ -234,11 +235,17 @@ printf '%s\n' 'odd_value=a;b [c] \\d' 'Name: odd' 'Version: 1.0' 'Description: o
   "Libs: -L/l\\ dir -lodd -framework 'Core Kit' -framework '' -Wl,-rpath,/r\\\\s" \
   'Libs.private: -lodd_extra' >"$odd/odd.qx"
 # The same document on one line, in a layout the module cannot cut: it
-# reads every string through CMake's JSON reader instead.
+# reads every string through CMake's JSON reader instead. (A tool without
+# --cmake-answer, which the module asks with --json.)
 one_line=$scratch/one-line-quarnix
-printf '#!/bin/sh\n"%s" "$@" >"%s.out"\nstatus=$?\ntr -d "\\n" <"%s.out"\nexit $status\n' \
+printf '#!/bin/sh\ncase " $* " in *" --cmake-answer "*) echo "Unknown option --cmake-answer" >&2; exit 1 ;; esac\n"%s" "$@" >"%s.out"\nstatus=$?\ntr -d "\\n" <"%s.out"\nexit $status\n' \
   "$prefix/bin/quarnix" "$scratch/one-line" "$scratch/one-line" >"$one_line"
 chmod +x "$one_line"
+# A tool without --cmake-answer, asked with --json in the tool's own layout.
+json_only=$scratch/json-only-quarnix
+printf '#!/bin/sh\ncase " $* " in *" --cmake-answer "*) echo "Unknown option --cmake-answer" >&2; exit 1 ;; esac\nexec "%s" "$@"\n' \
+  "$prefix/bin/quarnix" >"$json_only"
+chmod +x "$json_only"
 for tool in "$prefix/bin/quarnix" "$older" "$one_line"; do
   dir=$scratch/odd-$(basename "$tool")
   QUARNIX_PATH=$odd configure "$dir" -DQuarnix_EXECUTABLE="$tool" -DODD_MODULE=odd >/dev/null
@@ -269,3 +276,20 @@ expect_contains "ODD_INCLUDE_DIRS of brackets" "ODD_INCLUDE_DIRS=/i[1]" \
   "$(cut_results brackets-quarnix)"
 expect_contains "ODD_CFLAGS of semicolons" 'ODD_CFLAGS=-DS=a\;b;-DB=[x];-I/i' \
   "$(cut_results semicolons-quarnix)"
+
+# Every result of a check, found or not (a module that is missing, one whose
+# version does not meet the constraint), the same from --cmake-answer, from
+# --json and from one question per run.
+for module in odd brackets semicolons nosuchpackage 'odd >= 9'; do
+  for tool in "$prefix/bin/quarnix" "$older" "$json_only"; do
+    dir=$scratch/every-$(basename "$tool")
+    rm -rf "$dir"
+    QUARNIX_PATH=$odd configure "$dir" -DQuarnix_EXECUTABLE="$tool" -DODD_MODULE="$module" >/dev/null
+  done
+  expect_eq "the results of $module from --cmake-answer" "$(cut_results every-older-quarnix)" \
+    "$(cut_results every-quarnix)"
+  expect_eq "the results of $module from --json" "$(cut_results every-older-quarnix)" \
+    "$(cut_results every-json-only-quarnix)"
+done
+expect_contains "ODD_FOUND of a version that does not meet the constraint" "ODD_FOUND=FALSE" \
+  "$(cut_results every-quarnix)"
