@@ -1,6 +1,5 @@
 #include "cmake_answer.h"
 
-#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -10,114 +9,146 @@
 namespace {
 
 // The front that each view's result drops from its arguments, in the order
-// of LinkViews: the directory of -I and -L, the name of -l.
+// of the views: the directory of -I and -L, the name of -l.
 constexpr std::string_view view_dropped[] = {"", "-I", "", "", "-L", "-l", ""};
 
-void append_element(std::string& list, std::string_view element) {
-  if (element.empty()) return;
-  if (!list.empty()) list += ';';
-  for (char byte : element) {
-    if (byte == ';') list += '\\';
-    list += byte;
-  }
-}
+// The answer, field by field, escaped as it is written: each ';' of a
+// field's text gets a backslash before it, so that the ';' between two
+// elements of a field that is a list is written "\;" and one inside an
+// element "\\\;". Keeps the depth of the brackets written, which must be
+// none wherever a field ends.
+class AnswerWriter {
+ public:
+  AnswerWriter() { text_.reserve(32 * 1024); }
 
-// The arguments as a list, each without the front dropped when it has it.
-std::string argument_list(const std::vector<std::string>& arguments, std::string_view dropped) {
-  std::string list;
-  for (std::string_view argument : arguments) {
-    if (argument.empty()) continue;
-    if (!dropped.empty() && argument.starts_with(dropped)) {
-      argument.remove_prefix(dropped.size());
-      // The argument was there: it stays, even when nothing is left of it.
-      if (argument.empty()) {
-        if (!list.empty()) list += ';';
-        continue;
-      }
+  // Starts the next field; false when a bracket keeps the fields before it
+  // from being split.
+  bool next_field() {
+    if (nesting_ != 0) return false;
+    if (fields_++ > 0) text_ += ';';
+    elements_ = 0;
+    return true;
+  }
+  // Text of the field as it is.
+  void text(std::string_view bytes) { write(bytes, "\\"); }
+  // The next element of the field's list (none for an empty one, unless
+  // kept_empty).
+  void element(std::string_view bytes, bool kept_empty = false) {
+    if (bytes.empty() && !kept_empty) return;
+    if (elements_++ > 0) text_ += "\\;";
+    write(bytes, "\\\\");
+  }
+  std::string& finish() { return text_; }
+
+ private:
+  // The bytes, with escape before each ';'. (Most bytes are none of the
+  // three: they are copied in runs.)
+  void write(std::string_view bytes, std::string_view escape) {
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      char byte = bytes[i];
+      if (byte != ';' && byte != '[' && byte != ']') continue;
+      text_.append(bytes.data() + run, i - run);
+      run = i;
+      if (byte == ';') text_ += escape;
+      nesting_ += byte == '[' ? 1 : byte == ']' ? -1 : 0;
     }
-    append_element(list, argument);
+    text_.append(bytes.data() + run, bytes.size() - run);
   }
-  return list;
-}
 
-// The text of the member file_stamps as the document writes it, and the
-// files whose entries carry their digest.
-std::pair<std::string, std::string> stamps_and_digested(const JsonAnswer& answer) {
+  std::string text_;
+  int nesting_ = 0;
+  std::size_t fields_ = 0;
+  std::size_t elements_ = 0;
+};
+
+// The text of the member file_stamps as the document writes it.
+std::string stamps_text(const JsonAnswer& answer) {
   std::string document = json_document(answer, file_stamps_member);
   // "{\n  \"file_stamps\": " ... "\n}\n"
   constexpr std::string_view front = "{\n  \"file_stamps\": ";
   constexpr std::string_view back = "\n}\n";
-  std::string stamps = document.substr(front.size(), document.size() - front.size() - back.size());
-  std::string digested;
+  return document.substr(front.size(), document.size() - front.size() - back.size());
+}
+
+// The files whose entries of the stamps carry their digest, one a line.
+void write_digested(AnswerWriter& answer_text, const JsonAnswer& answer,
+                    std::string_view stamps) {
   std::size_t line_start = 0;
   for (const std::string& file : answer.files) {
     line_start = stamps.find("\n    ", line_start);
-    if (line_start == std::string::npos) break;
+    if (line_start == std::string_view::npos) return;
     ++line_start;
     std::size_t line_end = stamps.find('\n', line_start);
-    if (std::string_view(stamps).substr(line_start, line_end - line_start).find("\"sha256\"") !=
+    if (stamps.substr(line_start, line_end - line_start).find("\"sha256\"") !=
         std::string_view::npos) {
-      append_element(digested, file);
+      answer_text.element(file);
     }
   }
-  return {std::move(stamps), std::move(digested)};
+}
+
+// The views of the link mode, each argument without the front its result
+// drops; an argument that is only that front stays, empty.
+bool write_views(AnswerWriter& answer_text, const JsonAnswer& answer, bool private_libs) {
+  std::size_t current = 0;
+  bool split = answer_text.next_field();
+  if (answer.found) {
+    for_each_view_argument(answer, private_libs, [&](std::size_t view, std::string_view argument) {
+      while (current < view && split) {
+        split = answer_text.next_field();
+        ++current;
+      }
+      if (!split || argument.empty()) return;
+      std::string_view dropped = view_dropped[view];
+      bool stripped = !dropped.empty() && argument.starts_with(dropped);
+      if (stripped) argument.remove_prefix(dropped.size());
+      answer_text.element(argument, stripped);
+    });
+  }
+  for (; current + 1 < std::size(view_dropped) && split; ++current) {
+    split = answer_text.next_field();
+  }
+  return split;
 }
 
 // The messages of the errors that spoil the scope, in order.
-std::string error_messages(const JsonAnswer& answer, unsigned scope) {
-  std::string text;
+void write_errors(AnswerWriter& answer_text, const JsonAnswer& answer, unsigned scope) {
   for (const JsonAnswer::Error& error : answer.errors) {
-    if (error.scopes & scope) text += error.failure.preceding + error.failure.message;
+    if (!(error.scopes & scope)) continue;
+    answer_text.text(error.failure.preceding);
+    answer_text.text(error.failure.message);
   }
-  return text;
 }
 
-// The fields as one CMake list, each an element with its every ';' written
-// "\;" (which CMake's lists read back as ';'), or nothing when a bracket
-// would keep CMake from splitting the elements before the last: a list
-// treats the ';' between '[' and ']' as part of an element.
-std::optional<std::string> as_list(const std::vector<std::string>& fields) {
-  std::string list;
-  int nesting = 0;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) {
-      if (nesting != 0) return std::nullopt;
-      list += ';';
-    }
-    for (char byte : fields[i]) {
-      if (byte == ';') list += '\\';
-      if (byte == '[') ++nesting;
-      if (byte == ']') --nesting;
-      list += byte;
-    }
-  }
-  return list;
+bool write_answer(AnswerWriter& answer_text, const JsonAnswer& answer, bool private_libs,
+                  unsigned scope) {
+  std::string stamps = stamps_text(answer);
+  if (!answer_text.next_field()) return false;
+  answer_text.text(sha256_text(stamps));
+  if (!answer_text.next_field()) return false;
+  // The first request's version found, as the results give it.
+  const Package* first = answer.query.empty() ? nullptr : answer.query.front().package;
+  if (first && first->version) answer_text.text(first->version->view());
+  if (!write_views(answer_text, answer, private_libs)) return false;
+  if (!answer_text.next_field()) return false;
+  for (const std::string& file : answer.files) answer_text.element(file);
+  if (!answer_text.next_field()) return false;
+  write_digested(answer_text, answer, stamps);
+  if (!answer_text.next_field()) return false;
+  write_errors(answer_text, answer, scope);
+  if (!answer_text.next_field()) return false;
+  answer_text.text(
+      json_document(answer, query_member | global_variables_member | requested_packages_member));
+  return true;
 }
 
 }  // namespace
 
 std::string cmake_answer(const JsonAnswer& answer, bool private_libs, unsigned scope) {
-  std::vector<std::string> fields;
-  auto [stamps, digested] = stamps_and_digested(answer);
-  fields.push_back(sha256_text(stamps));
-  // The first request's version found, as the results give it.
-  const Package* first = answer.query.empty() ? nullptr : answer.query.front().package;
-  fields.push_back(first ? first->version.value_or("") : std::string());
-  LinkViews views;
-  if (answer.found) views = link_mode_views(answer, private_libs);
-  for (std::size_t i = 0; i < views.size(); ++i) {
-    fields.push_back(argument_list(views[i], view_dropped[i]));
-  }
-  std::string files;
-  for (const std::string& file : answer.files) append_element(files, file);
-  fields.push_back(std::move(files));
-  fields.push_back(std::move(digested));
-  fields.push_back(error_messages(answer, scope));
-  fields.push_back(
-      json_document(answer, query_member | global_variables_member | requested_packages_member));
-  std::optional<std::string> list = as_list(fields);
+  AnswerWriter answer_text;
   // The document ends the text with its line end.
-  return list ? *list : "json\n";
+  if (!write_answer(answer_text, answer, private_libs, scope)) return "json\n";
+  return std::move(answer_text.finish());
 }
 
 gboolean cmake_answer_cb(const gchar* option_name, const gchar* value, gpointer data,

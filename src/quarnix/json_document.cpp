@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -437,17 +438,15 @@ std::string sha256_text(std::string_view bytes) {
   return text;
 }
 
-LinkViews link_mode_views(const JsonAnswer& answer, bool private_libs) {
+void for_each_view_argument(
+    const JsonAnswer& answer, bool private_libs,
+    const std::function<void(std::size_t view, std::string_view argument)>& take) {
   ScopedTraceOff quiet;
   FlagLists lists(answer.result);
-  LinkViews views;
-  for (std::size_t i = 0; i < views.size(); ++i) {
-    for_each_argument(lists.get(view_masks[i], private_libs),
-                      [&](std::string_view argument, const Package&) {
-                        views[i].emplace_back(argument);
-                      });
+  for (std::size_t view = 0; view < std::size(view_masks); ++view) {
+    for_each_argument(lists.get(view_masks[view], private_libs),
+                      [&](std::string_view argument, const Package&) { take(view, argument); });
   }
-  return views;
 }
 
 FileStamp file_stamp(const std::string& path) {

@@ -6,8 +6,8 @@
 
 #include <sys/types.h>
 
-#include <array>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,12 +93,14 @@ enum JsonMember : unsigned {
   cmake_answer_member = 1u << 15,
 };
 
-// The arguments of the seven classic views of a link mode (--static's with
-// private_libs), in the order of the document's views: cflags, cflags_I,
-// cflags_other, libs, libs_L, libs_l, libs_other; each as the document's
-// texts form writes them, whatever failure spoils them.
-using LinkViews = std::array<std::vector<std::string>, 7>;
-LinkViews link_mode_views(const JsonAnswer& answer, bool private_libs);
+// Calls take(view, argument) for each argument of the seven classic views
+// of a link mode (--static's with private_libs), view by view in the order
+// of the document's views (0 cflags, 1 cflags_I, 2 cflags_other, 3 libs,
+// 4 libs_L, 5 libs_l, 6 libs_other); each argument as the document's texts
+// form writes it, whatever failure spoils the view.
+void for_each_view_argument(
+    const JsonAnswer& answer, bool private_libs,
+    const std::function<void(std::size_t view, std::string_view argument)>& take);
 
 // The JsonMember bits a comma-separated list of member names asks for
 // (--json-members): a name may stand more than once; "packages:requested"
