@@ -88,8 +88,13 @@ void write_digested(AnswerWriter& answer_text, const JsonAnswer& answer,
 }
 
 // The views of the link mode, each argument without the front its result
-// drops; an argument that is only that front stays, empty.
+// drops; an argument that is only that front stays, empty. A view that a
+// failure spoils is empty, as the classic option's output is. (An answer
+// found has its compiler flags; the shared linker flags can still fail.)
 bool write_views(AnswerWriter& answer_text, const JsonAnswer& answer, bool private_libs) {
+  constexpr std::size_t first_libs_view = 3;
+  unsigned libs_scope = private_libs ? static_scope : shared_libs_scope;
+  bool libs_spoiled = failed_scopes(answer) & libs_scope;
   std::size_t current = 0;
   bool split = answer_text.next_field();
   if (answer.found) {
@@ -98,7 +103,7 @@ bool write_views(AnswerWriter& answer_text, const JsonAnswer& answer, bool priva
         split = answer_text.next_field();
         ++current;
       }
-      if (!split || argument.empty()) return;
+      if (!split || argument.empty() || (libs_spoiled && view >= first_libs_view)) return;
       std::string_view dropped = view_dropped[view];
       bool stripped = !dropped.empty() && argument.starts_with(dropped);
       if (stripped) argument.remove_prefix(dropped.size());

@@ -234,10 +234,12 @@ void expect_cmake_answer_as_classic(const Query& query, const JsonValue& documen
     SCOPED_TRACE(cmake_results[i].option);
     Args classic = mode;
     classic.push_back(cmake_results[i].option);
+    // A classic option that fails (the shared linker flags can, where the
+    // compiler flags do not) prints no word.
     RunResult output = run(query, classic);
-    ASSERT_EQ(output.status, 0) << output.err;
     EXPECT_EQ(fields[first_result_field + i],
-              one_question_result(output.out, cmake_results[i].dropped));
+              output.status == 0 ? one_question_result(output.out, cmake_results[i].dropped)
+                                 : std::string());
   }
   EXPECT_EQ(fields[files_field], joined_strings(document["files"]));
   EXPECT_EQ(fields[stamp_field].size(), 64u);
