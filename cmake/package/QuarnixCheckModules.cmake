@@ -220,34 +220,32 @@ function(_quarnix_flags out_var option)
   set(${out_var} "${words}" PARENT_SCOPE)
 endfunction()
 
-# What the results depend on besides the package files themselves. Also
-# sets, for the check's run, _quarnix_check_assignments, _quarnix_check_launcher
-# and _quarnix_check_target_args in the caller's scope.
-function(_quarnix_signature out_var)
+# Sets <out_var> to what the results depend on besides the package files
+# themselves, for the request in the variable <request_var> (the options and
+# the modules), and _quarnix_check_assignments, _quarnix_check_launcher and
+# _quarnix_check_target_args for the check's run. (A macro: a check's
+# scope takes them, which costs CMake less than a function raising each.)
+macro(_quarnix_signature out_var request_var)
   _quarnix_settle_environment()
-  set(text "${_quarnix_values}")
+  set(_quarnix_check_assignments "${_quarnix_assignments}")
   # Most environments set none of them.
   if(${_QUARNIX_ANY_ENVIRONMENT})
-    foreach(name IN LISTS _QUARNIX_ENVIRONMENT)
-      if(DEFINED ENV{${name}})
-        string(APPEND text "${name}=$ENV{${name}}\n")
+    foreach(_quarnix_name IN LISTS _QUARNIX_ENVIRONMENT)
+      if(DEFINED ENV{${_quarnix_name}})
+        string(APPEND _quarnix_values "${_quarnix_name}=$ENV{${_quarnix_name}}\n")
       endif()
     endforeach()
   endif()
-  set(launcher "")
-  set(target_args "")
+  set(_quarnix_check_launcher "")
+  set(_quarnix_check_target_args "")
   # Only a cross build or a target runs the tool otherwise.
   if(QUARNIX_TARGET OR CMAKE_CROSSCOMPILING)
-    _quarnix_cross_command(launcher target_args)
+    _quarnix_cross_command(_quarnix_check_launcher _quarnix_check_target_args)
   endif()
-  file(TIMESTAMP "${Quarnix_EXECUTABLE}" tool_time "%s" UTC)
-  string(SHA256 signature
-         "${Quarnix_EXECUTABLE} ${tool_time}\n${ARGN}\n${text}${launcher}\n${target_args}")
-  set(${out_var} "${signature}" PARENT_SCOPE)
-  set(_quarnix_check_assignments "${_quarnix_assignments}" PARENT_SCOPE)
-  set(_quarnix_check_launcher "${launcher}" PARENT_SCOPE)
-  set(_quarnix_check_target_args "${target_args}" PARENT_SCOPE)
-endfunction()
+  file(TIMESTAMP "${Quarnix_EXECUTABLE}" _quarnix_tool_time "%s" UTC)
+  string(SHA256 ${out_var} "${Quarnix_EXECUTABLE} ${_quarnix_tool_time}\n${${request_var}}\n\
+${_quarnix_values}${_quarnix_check_launcher}\n${_quarnix_check_target_args}")
+endmacro()
 
 # The stamp of the package files as they are now: the SHA-256 of the text of
 # the member file_stamps that the tool would write for them (each file's
@@ -1025,7 +1023,8 @@ function(quarnix_check_modules prefix)
     set(mode static)
   endif()
 
-  _quarnix_signature(signature ${options} ${modules})
+  set(request ${options} ${modules})
+  _quarnix_signature(signature request)
   set(unchanged FALSE)
   if(signature STREQUAL "${_QUARNIX_${prefix}_SIGNATURE}")
     _quarnix_files_stamp(stamp "${_QUARNIX_${prefix}_FILES}" "${_QUARNIX_${prefix}_DIGESTED}")
