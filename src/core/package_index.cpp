@@ -194,8 +194,10 @@ void PackageIndex::resize_slots(std::size_t count) const {
 // shadows the candidate.
 void PackageIndex::index_candidates() const {
   if (hashed_ == candidates_) return;
+  // At most two thirds of the slots filled: probes stay short, and the
+  // slots of a thousand files fit in four pages, not eight.
   std::size_t wanted = slots_.empty() ? 16 : slots_.size();
-  while (wanted < 2 * (provided_ + candidates_ - hashed_)) wanted *= 2;
+  while (2 * wanted < 3 * (provided_ + candidates_ - hashed_)) wanted *= 2;
   if (wanted != slots_.size()) resize_slots(wanted);
   std::size_t mask = slots_.size() - 1;
   for (; hashed_ < candidates_; ++hashed_) {
