@@ -1,5 +1,6 @@
 // A fast hash of a text for the tool's own open-addressing tables: eight
-// bytes at a time, then mixed so that the low bits, which pick a slot,
+// bytes at a time (the last eight of a text longer than eight may overlap
+// the word before them), then mixed so that the low bits, which pick a slot,
 // depend on every byte.
 #pragma once
 
@@ -39,10 +40,22 @@ inline std::uint64_t load_tail(const char* bytes, std::size_t size) {
 
 inline std::uint32_t hash_text(std::string_view text) {
   using namespace text_hash_detail;
-  std::uint64_t hash = 0x9e3779b97f4a7c15ULL ^ text.size();
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) hash = mix(hash, load64(text.data() + i));
-  if (i < text.size()) hash = mix(hash, load_tail(text.data() + i, text.size() - i));
+  const char* bytes = text.data();
+  std::size_t size = text.size();
+  std::uint64_t hash = 0x9e3779b97f4a7c15ULL ^ size;
+  // Most texts hashed are names of up to sixteen bytes: their words (which
+  // may overlap) without a loop.
+  if (size > 16) {
+    std::size_t i = 0;
+    for (; i + 8 < size; i += 8) hash = mix(hash, load64(bytes + i));
+    hash = mix(hash, load64(bytes + size - 8));
+  } else if (size > 8) {
+    hash = mix(mix(hash, load64(bytes)), load64(bytes + size - 8));
+  } else if (size == 8) {
+    hash = mix(hash, load64(bytes));
+  } else if (size > 0) {
+    hash = mix(hash, load_tail(bytes, size));
+  }
   // A multiplication carries a byte's change only upwards: fold the high
   // bits down.
   hash ^= hash >> 33;
