@@ -6,6 +6,10 @@
 
 #include "text_hash.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr std::size_t kBlockSize = 64 * 1024;
@@ -30,10 +34,7 @@ const PackageIndex::Run& PackageIndex::run_of(std::size_t index) const {
 
 std::size_t PackageIndex::find(std::string_view stem) const {
   if (hashed_ < candidates_) {
-    if (walked_lookups_ < kWalkedLookups) {
-      ++walked_lookups_;
-      return find_walking(stem);
-    }
+    if (walked_work_ < kHashWork * candidates_) return find_walking(stem);
     index_candidates();
   }
   return find_hashed(stem, hash_of(stem));
@@ -50,6 +51,7 @@ std::size_t PackageIndex::find_hashed(std::string_view stem, std::uint32_t hash)
   }
 }
 
+#if !defined(__SSE2__)
 namespace {
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
@@ -62,37 +64,60 @@ std::uint64_t bytes_equal_to(std::uint64_t word, unsigned char byte) {
 }
 
 }  // namespace
+#endif
 
 // The index of the first of the count candidates of block that has stem,
-// or kNotFound: the sizes are compared eight at a time, and the stem only
-// where they match.
+// or kNotFound: the tags are compared sixteen at a time (eight without
+// SSE2), and the stem only where they match. The tags past count are zeros,
+// and passed over.
 std::size_t PackageIndex::find_in_block(const EntryBlock& block, std::size_t count,
-                                        std::string_view stem) {
-  unsigned char size = size_byte(stem.size());
+                                        std::string_view stem, std::size_t& work) {
+  unsigned char tag = tag_of(stem);
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(tag));
+  for (std::size_t base = 0; base < count; base += 16) {
+    work += kTagsWork;
+    __m128i tags = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block.tags + base));
+    auto matches = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(tags, wanted)));
+    for (; matches; matches &= matches - 1) {
+      std::size_t at = base + static_cast<std::size_t>(std::countr_zero(matches));
+      if (at >= count) return kNotFound;
+      work += kComparedWork;
+      if (has_stem(block.entries[at], stem)) return at;
+    }
+  }
+  return kNotFound;
+#else
   if constexpr (std::endian::native == std::endian::little) {
     for (std::size_t base = 0; base < count; base += 8) {
+      work += kTagsWork / 2;
       std::uint64_t word;
-      std::memcpy(&word, block.sizes + base, sizeof word);
-      for (std::uint64_t matches = bytes_equal_to(word, size); matches; matches &= matches - 1) {
+      std::memcpy(&word, block.tags + base, sizeof word);
+      for (std::uint64_t matches = bytes_equal_to(word, tag); matches; matches &= matches - 1) {
         std::size_t at = base + static_cast<std::size_t>(std::countr_zero(matches)) / 8;
         if (at >= count) return kNotFound;
+        work += kComparedWork;
         if (has_stem(block.entries[at], stem)) return at;
       }
     }
     return kNotFound;
   }
   for (std::size_t at = 0; at < count; ++at) {
-    if (block.sizes[at] == size && has_stem(block.entries[at], stem)) return at;
+    if (block.tags[at] != tag) continue;
+    work += kComparedWork;
+    if (has_stem(block.entries[at], stem)) return at;
   }
+  work += count / 4;
   return kNotFound;
+#endif
 }
 
 // The first candidate of stem, found by walking the candidates in order:
-// most differ in size (and a shadowed one is never the first).
+// most differ in their tags (and a shadowed one is never the first).
 std::size_t PackageIndex::find_walking(std::string_view stem) const {
   for (std::size_t block = 0; block * kBlockEntries < candidates_; ++block) {
     std::size_t count = std::min(kBlockEntries, candidates_ - block * kBlockEntries);
-    std::size_t at = find_in_block(*entry_blocks_[block], count, stem);
+    std::size_t at = find_in_block(*entry_blocks_[block], count, stem, walked_work_);
     if (at != kNotFound) return block * kBlockEntries + at;
   }
   return kNotFound;
@@ -246,12 +271,12 @@ void PackageIndex::add_candidate_slowly(std::string_view stem, std::uint32_t dir
   std::size_t at = candidates_ % kBlockEntries;
   if (at == 0) {
     entry_blocks_.push_back(std::make_unique_for_overwrite<EntryBlock>());
-    // The sizes past the last candidate are read (and passed over) too.
-    std::memset(entry_blocks_.back()->sizes, 0, kBlockEntries);
+    // The tags past the last candidate are read (and passed over) too.
+    std::memset(entry_blocks_.back()->tags, 0, kBlockEntries);
   }
   EntryBlock& block = *entry_blocks_.back();
   block.entries[at] = {stored, static_cast<std::uint32_t>(stem.size()), 0};
-  block.sizes[at] = size_byte(stem.size());
+  block.tags[at] = tag_of(stem);
   ++candidates_;
   table_.reset();
 }
@@ -279,7 +304,7 @@ void PackageIndex::clear() {
   slots_.clear();
   hashed_ = 0;
   provided_ = 0;
-  walked_lookups_ = 0;
+  walked_work_ = 0;
   table_.reset();
 }
 
