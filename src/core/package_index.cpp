@@ -22,7 +22,7 @@ PackageIndex::~PackageIndex() = default;
 std::uint32_t PackageIndex::hash_of(std::string_view stem) { return hash_text(stem); }
 
 bool PackageIndex::has_stem(const Entry& entry, std::string_view stem) {
-  return entry.stem_size() == stem.size() && std::memcmp(entry.stem, stem.data(), stem.size()) == 0;
+  return same_text({entry.stem, entry.stem_size()}, stem);
 }
 
 // The last run that starts at or before index.

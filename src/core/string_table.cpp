@@ -29,21 +29,6 @@ bool has_zero_byte(std::uint64_t word) {
   return ((word - kOnes) & ~word & (kOnes << 7)) != 0;
 }
 
-// Whether the size bytes at a and b are the same. Keys and values are short:
-// up to sixteen bytes take two loads from each (which may overlap), not a
-// call.
-bool same_bytes(const char* a, const char* b, std::size_t size) {
-  if (size >= 8) {
-    if (size > 16) return std::memcmp(a, b, size) == 0;
-    return load64(a) == load64(b) && load64(a + size - 8) == load64(b + size - 8);
-  }
-  if (size >= 4) return load32(a) == load32(b) && load32(a + size - 4) == load32(b + size - 4);
-  for (std::size_t i = 0; i < size; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 StringTable::StringTable() = default;
@@ -53,8 +38,7 @@ const StringTable::Entry* StringTable::find(std::string_view key) const {
   if (!holds_size(key.size())) return nullptr;
   if (entries_.size() <= kLinearSearchSize) {
     for (const Entry& entry : entries_) {
-      if (entry.key_size == key.size() && same_bytes(text_.get() + entry.key, key.data(), key.size()))
-        return &entry;
+      if (same_text(key_of(entry), key)) return &entry;
     }
     return nullptr;
   }
