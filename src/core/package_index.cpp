@@ -159,13 +159,14 @@ std::size_t PackageIndex::size() const {
 }
 
 char* PackageIndex::allocate(std::size_t size) const {
-  if (block_size_ - block_used_ < size) [[unlikely]] {
-    block_size_ = std::max(kBlockSize, size);
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(block_size_));
-    block_used_ = 0;
+  if (static_cast<std::size_t>(bytes_end_ - next_byte_) < size) [[unlikely]] {
+    std::size_t block_size = std::max(kBlockSize, size);
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(block_size));
+    next_byte_ = blocks_.back().get();
+    bytes_end_ = next_byte_ + block_size;
   }
-  char* stored = blocks_.back().get() + block_used_;
-  block_used_ += size;
+  char* stored = next_byte_;
+  next_byte_ += size;
   return stored;
 }
 
@@ -265,6 +266,8 @@ void PackageIndex::add_candidate_slowly(std::string_view stem, std::uint32_t dir
   if (runs_.empty() || runs_.back().directory != directory || runs_.back().position != position) {
     runs_.push_back({candidates_, directory, position});
   }
+  run_directory_ = directory;
+  run_position_ = position;
   char* stored = allocate(stem.size() + 1);
   std::memcpy(stored, stem.data(), stem.size());
   stored[stem.size()] = '\0';
@@ -279,6 +282,9 @@ void PackageIndex::add_candidate_slowly(std::string_view stem, std::uint32_t dir
   block.tags[at] = tag_of(stem);
   ++candidates_;
   table_.reset();
+  next_entry_ = block.entries + at + 1;
+  entries_end_ = block.entries + kBlockEntries;
+  next_tag_ = block.tags + at + 1;
 }
 
 std::vector<PackageIndex::Shadowed> PackageIndex::shadowed_files() const {
@@ -294,8 +300,11 @@ std::vector<PackageIndex::Shadowed> PackageIndex::shadowed_files() const {
 
 void PackageIndex::clear() {
   blocks_.clear();
-  block_used_ = 0;
-  block_size_ = 0;
+  next_byte_ = bytes_end_ = nullptr;
+  next_entry_ = entries_end_ = nullptr;
+  next_tag_ = nullptr;
+  run_directory_ = 0;
+  run_position_ = 0;
   directories_.clear();
   entry_blocks_.clear();
   runs_.clear();
@@ -316,6 +325,8 @@ GHashTable* PackageIndex::glib_table() const {
     for (std::size_t i = 0; i < candidates_; ++i) {
       if (!entry(i).shadowed()) insert_borrowed(table_.get(), entry(i).stem, path_of(i));
     }
+    // The next candidate takes the slow way, which drops the table.
+    entries_end_ = next_entry_;
   }
   return table_.get();
 }

@@ -182,19 +182,18 @@ class PackageIndex {
   template <typename Copy>
   void add_candidate_copying(std::string_view stem, std::uint32_t directory, int position,
                              Copy copy) {
-    std::size_t at = candidates_ % kBlockEntries;
-    if (at == 0 || table_ || block_size_ - block_used_ <= stem.size() + kListedBytes ||
-        runs_.back().directory != directory || runs_.back().position != position) [[unlikely]] {
+    if (next_entry_ == entries_end_ ||
+        static_cast<std::size_t>(bytes_end_ - next_byte_) <= stem.size() + kListedBytes ||
+        run_directory_ != directory || run_position_ != position) [[unlikely]] {
       add_candidate_slowly(stem, directory, position);
       return;
     }
-    char* stored = blocks_.back().get() + block_used_;
-    block_used_ += stem.size() + 1;
+    char* stored = next_byte_;
+    next_byte_ += stem.size() + 1;
     copy(stored, stem);
     stored[stem.size()] = '\0';
-    EntryBlock& block = *entry_blocks_.back();
-    block.entries[at] = {stored, static_cast<std::uint32_t>(stem.size()), 0};
-    block.tags[at] = tag_of(stem);
+    *next_entry_++ = {stored, static_cast<std::uint32_t>(stem.size()), 0};
+    *next_tag_++ = tag_of(stem);
     ++candidates_;
   }
   // Where find and its helpers say that no candidate has the stem.
@@ -215,13 +214,23 @@ class PackageIndex {
   void resize_slots(std::size_t count) const;
   GHashTable* glib_table() const;
 
-  // The arena: stems, and paths once built; what is stored never moves.
+  // The arena: stems, and paths once built; what is stored never moves. Its
+  // free bytes are those of its last block, from next_byte_ to bytes_end_.
   mutable std::vector<std::unique_ptr<char[]>> blocks_;
-  mutable std::size_t block_used_ = 0;
-  mutable std::size_t block_size_ = 0;
+  mutable char* next_byte_ = nullptr;
+  mutable char* bytes_end_ = nullptr;
   std::vector<std::string> directories_;
   std::vector<std::unique_ptr<EntryBlock>> entry_blocks_;
   std::vector<Run> runs_;
+  // Where the common case of add_candidate writes, kept apart from the
+  // vectors so that it takes a few loads: the next entry and tag of the last
+  // block (no room when next_entry_ is entries_end_, which a GLib table to
+  // drop also sets), and the directory and position of the last run.
+  Entry* next_entry_ = nullptr;
+  mutable Entry* entries_end_ = nullptr;
+  unsigned char* next_tag_ = nullptr;
+  std::uint32_t run_directory_ = 0;
+  int run_position_ = 0;
   mutable std::vector<const char*> paths_;  // in the arena
   std::size_t candidates_ = 0;
   // The hash over the first hashed_ candidates, and how many stems it holds.

@@ -142,6 +142,26 @@ TEST(PackageIndex, ClearForgetsEverythingAndIteratesAsNew) {
   expect_same(index, plain, {"a", "b", "c", "d", "e"});
 }
 
+// The GLib table that iteration builds is dropped by the next candidate,
+// also one that goes on the run and the block the last one wrote, so that
+// the next iteration shows it.
+TEST(PackageIndex, ACandidateAddedAfterIteratingIsIterated) {
+  PackageIndex index;
+  PlainIndex plain;
+  std::uint32_t directory = index.add_directory("/z");
+  std::vector<std::string> probes;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 5; ++i) {
+      std::string stem = "s" + std::to_string(round) + "_" + std::to_string(i);
+      index.add_candidate(stem, directory, 1);
+      plain.insert(stem, "/z/" + stem + ".qx", 1);
+      probes.push_back(stem);
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    expect_same(index, plain, probes);
+  }
+}
+
 TEST(PackageIndex, LongPathsAndEmptyStemsAreStored) {
   PackageIndex index;
   std::string long_dir(200000, 'p');
