@@ -547,7 +547,10 @@ TEST(ReaderDifferential, StringTableTellsApartTextsOfEverySize) {
     // The key "kk…k" and, for each position, the key with 'x' there.
     const std::string base(size, 'k');
     std::vector<std::string> keys = {base};
-    for (std::size_t at = 0; at < size; ++at) keys.push_back(std::string(base).replace(at, 1, "x"));
+    for (std::size_t at = 0; at < size; ++at) {
+      keys.push_back(base);
+      keys.back()[at] = 'x';
+    }
     auto check = [&](std::size_t first, std::size_t count) {
       table.clear();
       for (std::size_t i = first; i < first + count; ++i) table.insert_new(keys[i], value_of(size, i));
