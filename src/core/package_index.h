@@ -8,8 +8,8 @@
 // first candidate of a stem provides it. Nothing more happens to them while
 // the scan runs, not even hashing: a query of a few packages over a large
 // directory looks a few stems up. Lookups walk the candidates in order,
-// comparing a byte of each, made of its stem's size and two of its bytes; a
-// flat open-addressing hash, which also drops the later candidates of a stem,
+// comparing a byte of each, made of its stem's size and last byte; a flat
+// open-addressing hash, which also drops the later candidates of a stem,
 // is built once the walks have cost about what hashing every candidate would
 // (or an insertion has to know at once whether its stem is new). The forty
 // lookups of a query over a thousand files stay walks.
