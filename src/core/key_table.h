@@ -76,7 +76,7 @@ class KeyTable {
     std::size_t mask = slots_.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
       Slot& slot = slots_[at];
-      if (!slot.key.data() || (slot.hash == hash && slot.key == key)) return slot;
+      if (!slot.key.data() || (slot.hash == hash && same_text(slot.key, key))) return slot;
     }
   }
 

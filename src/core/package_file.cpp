@@ -22,6 +22,7 @@
 #include "parse_buffers.h"
 #include "platform.h"
 #include "substitution.h"
+#include "text_hash.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ constexpr auto keywords_by_size = [] {
 const Keyword* find_keyword(std::string_view name) {
   if (name.size() > kLongestKeyword) return nullptr;
   for (std::uint8_t i : keywords_by_size[name.size()]) {
-    if (i < kKeywordCount && name == keywords[i].name) return &keywords[i];
+    if (i < kKeywordCount && same_text(name, keywords[i].name)) return &keywords[i];
   }
   return nullptr;
 }

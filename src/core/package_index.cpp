@@ -6,6 +6,10 @@
 
 #include "text_hash.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr std::size_t kBlockSize = 64 * 1024;
@@ -18,7 +22,7 @@ PackageIndex::~PackageIndex() = default;
 std::uint32_t PackageIndex::hash_of(std::string_view stem) { return hash_text(stem); }
 
 bool PackageIndex::has_stem(const Entry& entry, std::string_view stem) {
-  return entry.stem_size() == stem.size() && std::memcmp(entry.stem, stem.data(), stem.size()) == 0;
+  return same_text({entry.stem, entry.stem_size()}, stem);
 }
 
 // The last run that starts at or before index.
@@ -30,10 +34,7 @@ const PackageIndex::Run& PackageIndex::run_of(std::size_t index) const {
 
 std::size_t PackageIndex::find(std::string_view stem) const {
   if (hashed_ < candidates_) {
-    if (walked_lookups_ < kWalkedLookups) {
-      ++walked_lookups_;
-      return find_walking(stem);
-    }
+    if (walked_work_ < kHashWork * candidates_) return find_walking(stem);
     index_candidates();
   }
   return find_hashed(stem, hash_of(stem));
@@ -50,6 +51,7 @@ std::size_t PackageIndex::find_hashed(std::string_view stem, std::uint32_t hash)
   }
 }
 
+#if !defined(__SSE2__)
 namespace {
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
@@ -62,37 +64,60 @@ std::uint64_t bytes_equal_to(std::uint64_t word, unsigned char byte) {
 }
 
 }  // namespace
+#endif
 
 // The index of the first of the count candidates of block that has stem,
-// or kNotFound: the sizes are compared eight at a time, and the stem only
-// where they match.
+// or kNotFound: the tags are compared sixteen at a time (eight without
+// SSE2), and the stem only where they match. The tags past count are zeros,
+// and passed over.
 std::size_t PackageIndex::find_in_block(const EntryBlock& block, std::size_t count,
-                                        std::string_view stem) {
-  unsigned char size = size_byte(stem.size());
+                                        std::string_view stem, std::size_t& work) {
+  unsigned char tag = tag_of(stem);
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(tag));
+  for (std::size_t base = 0; base < count; base += 16) {
+    work += kTagsWork;
+    __m128i tags = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block.tags + base));
+    auto matches = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(tags, wanted)));
+    for (; matches; matches &= matches - 1) {
+      std::size_t at = base + static_cast<std::size_t>(std::countr_zero(matches));
+      if (at >= count) return kNotFound;
+      work += kComparedWork;
+      if (has_stem(block.entries[at], stem)) return at;
+    }
+  }
+  return kNotFound;
+#else
   if constexpr (std::endian::native == std::endian::little) {
     for (std::size_t base = 0; base < count; base += 8) {
+      work += kTagsWork / 2;
       std::uint64_t word;
-      std::memcpy(&word, block.sizes + base, sizeof word);
-      for (std::uint64_t matches = bytes_equal_to(word, size); matches; matches &= matches - 1) {
+      std::memcpy(&word, block.tags + base, sizeof word);
+      for (std::uint64_t matches = bytes_equal_to(word, tag); matches; matches &= matches - 1) {
         std::size_t at = base + static_cast<std::size_t>(std::countr_zero(matches)) / 8;
         if (at >= count) return kNotFound;
+        work += kComparedWork;
         if (has_stem(block.entries[at], stem)) return at;
       }
     }
     return kNotFound;
   }
   for (std::size_t at = 0; at < count; ++at) {
-    if (block.sizes[at] == size && has_stem(block.entries[at], stem)) return at;
+    if (block.tags[at] != tag) continue;
+    work += kComparedWork;
+    if (has_stem(block.entries[at], stem)) return at;
   }
+  work += count / 4;
   return kNotFound;
+#endif
 }
 
 // The first candidate of stem, found by walking the candidates in order:
-// most differ in size (and a shadowed one is never the first).
+// most differ in their tags (and a shadowed one is never the first).
 std::size_t PackageIndex::find_walking(std::string_view stem) const {
   for (std::size_t block = 0; block * kBlockEntries < candidates_; ++block) {
     std::size_t count = std::min(kBlockEntries, candidates_ - block * kBlockEntries);
-    std::size_t at = find_in_block(*entry_blocks_[block], count, stem);
+    std::size_t at = find_in_block(*entry_blocks_[block], count, stem, walked_work_);
     if (at != kNotFound) return block * kBlockEntries + at;
   }
   return kNotFound;
@@ -134,13 +159,14 @@ std::size_t PackageIndex::size() const {
 }
 
 char* PackageIndex::allocate(std::size_t size) const {
-  if (block_size_ - block_used_ < size) [[unlikely]] {
-    block_size_ = std::max(kBlockSize, size);
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(block_size_));
-    block_used_ = 0;
+  if (static_cast<std::size_t>(bytes_end_ - next_byte_) < size) [[unlikely]] {
+    std::size_t block_size = std::max(kBlockSize, size);
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(block_size));
+    next_byte_ = blocks_.back().get();
+    bytes_end_ = next_byte_ + block_size;
   }
-  char* stored = blocks_.back().get() + block_used_;
-  block_used_ += size;
+  char* stored = next_byte_;
+  next_byte_ += size;
   return stored;
 }
 
@@ -194,8 +220,10 @@ void PackageIndex::resize_slots(std::size_t count) const {
 // shadows the candidate.
 void PackageIndex::index_candidates() const {
   if (hashed_ == candidates_) return;
+  // At most two thirds of the slots filled: probes stay short, and the
+  // slots of a thousand files fit in four pages, not eight.
   std::size_t wanted = slots_.empty() ? 16 : slots_.size();
-  while (wanted < 2 * (provided_ + candidates_ - hashed_)) wanted *= 2;
+  while (2 * wanted < 3 * (provided_ + candidates_ - hashed_)) wanted *= 2;
   if (wanted != slots_.size()) resize_slots(wanted);
   std::size_t mask = slots_.size() - 1;
   for (; hashed_ < candidates_; ++hashed_) {
@@ -238,20 +266,25 @@ void PackageIndex::add_candidate_slowly(std::string_view stem, std::uint32_t dir
   if (runs_.empty() || runs_.back().directory != directory || runs_.back().position != position) {
     runs_.push_back({candidates_, directory, position});
   }
+  run_directory_ = directory;
+  run_position_ = position;
   char* stored = allocate(stem.size() + 1);
   std::memcpy(stored, stem.data(), stem.size());
   stored[stem.size()] = '\0';
   std::size_t at = candidates_ % kBlockEntries;
   if (at == 0) {
     entry_blocks_.push_back(std::make_unique_for_overwrite<EntryBlock>());
-    // The sizes past the last candidate are read (and passed over) too.
-    std::memset(entry_blocks_.back()->sizes, 0, kBlockEntries);
+    // The tags past the last candidate are read (and passed over) too.
+    std::memset(entry_blocks_.back()->tags, 0, kBlockEntries);
   }
   EntryBlock& block = *entry_blocks_.back();
   block.entries[at] = {stored, static_cast<std::uint32_t>(stem.size()), 0};
-  block.sizes[at] = size_byte(stem.size());
+  block.tags[at] = tag_of(stem);
   ++candidates_;
   table_.reset();
+  next_entry_ = block.entries + at + 1;
+  entries_end_ = block.entries + kBlockEntries;
+  next_tag_ = block.tags + at + 1;
 }
 
 std::vector<PackageIndex::Shadowed> PackageIndex::shadowed_files() const {
@@ -267,8 +300,11 @@ std::vector<PackageIndex::Shadowed> PackageIndex::shadowed_files() const {
 
 void PackageIndex::clear() {
   blocks_.clear();
-  block_used_ = 0;
-  block_size_ = 0;
+  next_byte_ = bytes_end_ = nullptr;
+  next_entry_ = entries_end_ = nullptr;
+  next_tag_ = nullptr;
+  run_directory_ = 0;
+  run_position_ = 0;
   directories_.clear();
   entry_blocks_.clear();
   runs_.clear();
@@ -277,7 +313,7 @@ void PackageIndex::clear() {
   slots_.clear();
   hashed_ = 0;
   provided_ = 0;
-  walked_lookups_ = 0;
+  walked_work_ = 0;
   table_.reset();
 }
 
@@ -289,6 +325,8 @@ GHashTable* PackageIndex::glib_table() const {
     for (std::size_t i = 0; i < candidates_; ++i) {
       if (!entry(i).shadowed()) insert_borrowed(table_.get(), entry(i).stem, path_of(i));
     }
+    // The next candidate takes the slow way, which drops the table.
+    entries_end_ = next_entry_;
   }
   return table_.get();
 }

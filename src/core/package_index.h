@@ -7,10 +7,12 @@
 // The scan hands the index candidates: files in search order, where the
 // first candidate of a stem provides it. Nothing more happens to them while
 // the scan runs, not even hashing: a query of a few packages over a large
-// directory looks a few stems up. The first lookups walk the candidates in
-// order, comparing lengths; a flat open-addressing hash, which also drops
-// the later candidates of a stem, is built once lookups become frequent (or
-// an insertion has to know at once whether its stem is new).
+// directory looks a few stems up. Lookups walk the candidates in order,
+// comparing a byte of each, made of its stem's size and last byte; a flat
+// open-addressing hash, which also drops the later candidates of a stem,
+// is built once the walks have cost about what hashing every candidate would
+// (or an insertion has to know at once whether its stem is new). The forty
+// lookups of a query over a thousand files stay walks.
 //
 // --list-all prints the entries in the iteration order of a GLib hash table
 // (g_str_hash, g_str_equal) fed the insertions in the order they were made;
@@ -145,18 +147,27 @@ class PackageIndex {
   };
 
   // Candidates in blocks of a fixed size, so that growing never copies them,
-  // each with the sizes of its stems as bytes (255 for 255 and more): a walk
-  // looks for its stem's size among them eight at a time.
+  // each with the tag of its stem: a walk looks for its stem's tag among
+  // them sixteen (or eight) at a time, and compares the stems where the tags
+  // match.
   static constexpr std::size_t kBlockEntries = 256;
   struct EntryBlock {
     Entry entries[kBlockEntries];
-    unsigned char sizes[kBlockEntries];
+    unsigned char tags[kBlockEntries];
   };
-  static unsigned char size_byte(std::size_t size) {
-    return static_cast<unsigned char>(size < 255 ? size : 255);
+  // The size and the last byte of the stem in one byte: stems of one size
+  // mostly differ in their last bytes (a version, a number). The scan makes
+  // one for every file, so it takes a shift and an exclusive or.
+  static unsigned char tag_of(std::string_view stem) {
+    if (stem.empty()) return 0;
+    return static_cast<unsigned char>((stem.size() << 3) ^ static_cast<unsigned char>(stem.back()));
   }
-  // Lookups that walk the candidates before the hash is built.
-  static constexpr int kWalkedLookups = 8;
+  // The work of a walk, in about the units of hashing a candidate
+  // (kHashWork): kTagsWork for each sixteen tags looked at, kComparedWork
+  // for each stem compared.
+  static constexpr std::size_t kHashWork = 64;
+  static constexpr std::size_t kTagsWork = 14;
+  static constexpr std::size_t kComparedWork = 32;
 
   static std::uint32_t hash_of(std::string_view stem);
   static bool has_stem(const Entry& entry, std::string_view stem);
@@ -171,19 +182,18 @@ class PackageIndex {
   template <typename Copy>
   void add_candidate_copying(std::string_view stem, std::uint32_t directory, int position,
                              Copy copy) {
-    std::size_t at = candidates_ % kBlockEntries;
-    if (at == 0 || table_ || block_size_ - block_used_ <= stem.size() + kListedBytes ||
-        runs_.back().directory != directory || runs_.back().position != position) [[unlikely]] {
+    if (next_entry_ == entries_end_ ||
+        static_cast<std::size_t>(bytes_end_ - next_byte_) <= stem.size() + kListedBytes ||
+        run_directory_ != directory || run_position_ != position) [[unlikely]] {
       add_candidate_slowly(stem, directory, position);
       return;
     }
-    char* stored = blocks_.back().get() + block_used_;
-    block_used_ += stem.size() + 1;
+    char* stored = next_byte_;
+    next_byte_ += stem.size() + 1;
     copy(stored, stem);
     stored[stem.size()] = '\0';
-    EntryBlock& block = *entry_blocks_.back();
-    block.entries[at] = {stored, static_cast<std::uint32_t>(stem.size()), 0};
-    block.sizes[at] = size_byte(stem.size());
+    *next_entry_++ = {stored, static_cast<std::uint32_t>(stem.size()), 0};
+    *next_tag_++ = tag_of(stem);
     ++candidates_;
   }
   // Where find and its helpers say that no candidate has the stem.
@@ -192,8 +202,9 @@ class PackageIndex {
   std::size_t find(std::string_view stem) const;
   std::size_t find_hashed(std::string_view stem, std::uint32_t hash) const;
   std::size_t find_walking(std::string_view stem) const;
+  // Adds the work it does to work.
   static std::size_t find_in_block(const EntryBlock& block, std::size_t count,
-                                   std::string_view stem);
+                                   std::string_view stem, std::size_t& work);
   void index_candidates() const;
   const char* path_of(std::size_t index) const;
   // Where path_of puts the path together, or the path it kept.
@@ -203,19 +214,31 @@ class PackageIndex {
   void resize_slots(std::size_t count) const;
   GHashTable* glib_table() const;
 
-  // The arena: stems, and paths once built; what is stored never moves.
+  // The arena: stems, and paths once built; what is stored never moves. Its
+  // free bytes are those of its last block, from next_byte_ to bytes_end_.
   mutable std::vector<std::unique_ptr<char[]>> blocks_;
-  mutable std::size_t block_used_ = 0;
-  mutable std::size_t block_size_ = 0;
+  mutable char* next_byte_ = nullptr;
+  mutable char* bytes_end_ = nullptr;
   std::vector<std::string> directories_;
   std::vector<std::unique_ptr<EntryBlock>> entry_blocks_;
   std::vector<Run> runs_;
+  // Where the common case of add_candidate writes, kept apart from the
+  // vectors so that it takes a few loads: the next entry and tag of the last
+  // block (no room when next_entry_ is entries_end_, which a GLib table to
+  // drop also sets), and the directory and position of the last run.
+  Entry* next_entry_ = nullptr;
+  mutable Entry* entries_end_ = nullptr;
+  unsigned char* next_tag_ = nullptr;
+  std::uint32_t run_directory_ = 0;
+  int run_position_ = 0;
   mutable std::vector<const char*> paths_;  // in the arena
   std::size_t candidates_ = 0;
   // The hash over the first hashed_ candidates, and how many stems it holds.
   mutable std::vector<Slot, LargeTableAllocator<Slot>> slots_;
   mutable std::size_t hashed_ = 0;
   mutable std::size_t provided_ = 0;
-  mutable int walked_lookups_ = 0;
+  // The work of the walks so far: once it has paid for the hash, the
+  // candidates added later are hashed at the next lookup.
+  mutable std::size_t walked_work_ = 0;
   mutable GHashTableHandle table_;
 };

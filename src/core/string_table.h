@@ -23,12 +23,17 @@ class StringTable {
   StringTable(const StringTable&) = delete;
   StringTable& operator=(const StringTable&) = delete;
 
-  bool contains(std::string_view key) const;
+  // The lookups of a key of a length no key held has end here, without a
+  // call: most lookups of a key the table does not hold.
+  bool contains(std::string_view key) const { return holds_size(key.size()) && find(key); }
   // The value stored under key, or null when there is none. Valid until the
   // next insertion.
   const char* lookup(std::string_view key) const;
   // The same as a view, which ends where the text lookup gives ends.
-  std::optional<std::string_view> lookup_view(std::string_view key) const;
+  std::optional<std::string_view> lookup_view(std::string_view key) const {
+    if (!holds_size(key.size())) return std::nullopt;
+    return lookup_held_size(key);
+  }
   // Adds key -> value; an existing value of key is replaced.
   void insert(std::string_view key, std::string_view value);
   // Adds key -> value for a key the table does not hold.
@@ -64,16 +69,27 @@ class StringTable {
   };
 
   std::string_view key_of(const Entry& entry) const {
-    return {text_.data() + entry.key, entry.key_size};
+    return {text_.get() + entry.key, entry.key_size};
   }
-  const char* value_of(const Entry& entry) const { return text_.data() + entry.value; }
+  const char* value_of(const Entry& entry) const { return text_.get() + entry.value; }
+  bool holds_size(std::size_t size) const { return key_sizes_ & size_bit(size); }
   const Entry* find(std::string_view key) const;
-  std::size_t append(std::string_view first, std::optional<std::string_view> second);
+  std::optional<std::string_view> lookup_held_size(std::string_view key) const;
+  // Room for size more bytes in text_.
+  void reserve_text(std::size_t size);
+  // Copies text and a NUL to the end of text_, which has room for them;
+  // returns the size of text up to its first NUL.
+  std::size_t append_text(std::string_view text);
   GHashTable* glib_table() const;
 
   static std::uint64_t size_bit(std::size_t size) { return std::uint64_t{1} << (size % 64); }
 
-  std::string text_;
+  // The keys and values, each followed by a NUL. The bytes are written once
+  // (no zero-filling ahead of them), and clear keeps the storage for the
+  // next file's variables.
+  std::unique_ptr<char[]> text_;
+  std::size_t text_size_ = 0;
+  std::size_t text_capacity_ = 0;
   std::vector<Entry> entries_;  // in insertion order
   // A bit per length of the keys held (modulo 64): most lookups of a key the
   // table does not hold end here.

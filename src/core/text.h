@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "text_hash.h"
+
 class Text {
  public:
   // The empty text.
@@ -55,13 +57,13 @@ class Text {
   }
   std::size_t find(char c, std::size_t from = 0) const { return view().find(c, from); }
 
-  friend bool operator==(const Text& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const Text& a, std::string_view b) { return same_text(a.view(), b); }
   // Two texts, without the reversed form of the comparison above (which
   // clang finds as good); a template, so that nothing converts to it.
   template <typename Other>
     requires std::same_as<Other, Text>
   friend bool operator==(const Text& a, const Other& b) {
-    return a.view() == b.view();
+    return same_text(a.view(), b.view());
   }
   friend auto operator<=>(const Text& a, std::string_view b) { return a.view() <=> b; }
 

@@ -142,6 +142,26 @@ TEST(PackageIndex, ClearForgetsEverythingAndIteratesAsNew) {
   expect_same(index, plain, {"a", "b", "c", "d", "e"});
 }
 
+// The GLib table that iteration builds is dropped by the next candidate,
+// also one that goes on the run and the block the last one wrote, so that
+// the next iteration shows it.
+TEST(PackageIndex, ACandidateAddedAfterIteratingIsIterated) {
+  PackageIndex index;
+  PlainIndex plain;
+  std::uint32_t directory = index.add_directory("/z");
+  std::vector<std::string> probes;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 5; ++i) {
+      std::string stem = "s" + std::to_string(round) + "_" + std::to_string(i);
+      index.add_candidate(stem, directory, 1);
+      plain.insert(stem, "/z/" + stem + ".qx", 1);
+      probes.push_back(stem);
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    expect_same(index, plain, probes);
+  }
+}
+
 TEST(PackageIndex, LongPathsAndEmptyStemsAreStored) {
   PackageIndex index;
   std::string long_dir(200000, 'p');
@@ -155,8 +175,8 @@ TEST(PackageIndex, LongPathsAndEmptyStemsAreStored) {
 }
 
 // Candidates: the first file of a stem provides it, whether the lookups walk
-// the candidates (the first few) or go through the hash built after them,
-// and whatever comes between lookups.
+// the candidates (while that costs less than hashing them) or go through the
+// hash built after them, and whatever comes between lookups.
 TEST(PackageIndex, FirstCandidateOfAStemProvidesIt) {
   for (unsigned seed = 1; seed <= 60; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -195,30 +215,41 @@ TEST(PackageIndex, FirstCandidateOfAStemProvidesIt) {
   }
 }
 
-// The walk compares the sizes of the stems as bytes, 255 standing for 255 and
-// more, eight at a time: long stems that share a size byte, the empty stem,
-// and a repeat in the same group of eight must still be told apart.
-TEST(PackageIndex, WalkTellsApartStemsThatShareASizeByte) {
+// The walk compares a tag of each stem, made of its size and its last byte,
+// sixteen at a time: long stems, the empty stem, a repeat in the same group,
+// stems of one size and last byte and stems whose sizes differ by 32 (so
+// that their tags agree) must still be told apart, by the walk and by the
+// hash built once the walks have cost enough.
+TEST(PackageIndex, WalkTellsApartStemsThatShareATag) {
   PackageIndex index;
   std::uint32_t directory = index.add_directory("/w");
   const std::string a255(255, 'a'), a256(256, 'a'), a257(257, 'a'), a300(300, 'a');
-  const std::string b255(255, 'b');
-  const std::vector<std::string> stems = {a300, a255, "", a256, "b", "c", "b", b255, "d"};
+  const std::string b255(255, 'b'), a32q = std::string(32, 'a') + "q";
+  const std::vector<std::string> stems = {a300, a255, "",   a256, "b", "c",  "b",
+                                          b255, "d",  "xq", "yq", a32q, "q"};
   for (std::size_t i = 0; i < stems.size(); ++i) {
     index.add_candidate(stems[i], directory, static_cast<int>(i) + 1);
   }
-  // Fewer lookups than the walk takes, so none of them is hashed.
-  EXPECT_EQ(index.position(a255), 2);
-  EXPECT_EQ(index.position(a256), 4);
-  EXPECT_EQ(index.position(""), 3);
-  EXPECT_EQ(index.position("b"), 5);
-  EXPECT_EQ(index.position(b255), 8);
-  EXPECT_EQ(index.position(a257), 0);
-  EXPECT_EQ(index.position("e"), 0);
-  EXPECT_EQ(index.position("d"), 9);
-  // And the hash built after them agrees.
+  auto expect_positions = [&] {
+    EXPECT_EQ(index.position(a255), 2);
+    EXPECT_EQ(index.position(a256), 4);
+    EXPECT_EQ(index.position(""), 3);
+    EXPECT_EQ(index.position("b"), 5);
+    EXPECT_EQ(index.position(b255), 8);
+    EXPECT_EQ(index.position(a257), 0);
+    EXPECT_EQ(index.position("e"), 0);
+    EXPECT_EQ(index.position("d"), 9);
+    EXPECT_EQ(index.position("yq"), 11);
+    EXPECT_EQ(index.position("zq"), 0);
+    EXPECT_EQ(index.position("q"), 13);
+    EXPECT_EQ(index.position(a32q), 12);
+  };
+  // A few lookups: walks.
+  expect_positions();
+  // Enough lookups that the hash is built, and agrees.
+  for (int i = 0; i < 1000; ++i) index.position("zq");
+  expect_positions();
   EXPECT_EQ(index.size(), stems.size() - 1);
-  EXPECT_EQ(index.position("b"), 5);
   EXPECT_STREQ(index.lookup(a300), ("/w/" + a300 + ".qx").c_str());
 }
 

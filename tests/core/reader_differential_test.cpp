@@ -527,6 +527,52 @@ TEST(ReaderDifferential, ModuleListParsesAsEachPieceAlone) {
 
 // --- the string table ----------------------------------------------------
 
+// Keys and values are compared and copied a word at a time, the two words of
+// a text up to sixteen bytes long overlapping: keys of one size that differ
+// in one byte, wherever it is, must be told apart, and a value ends at its
+// first NUL, wherever that is. A small table searches its keys in a line, a
+// larger one through its index; a cleared table, which keeps its storage,
+// answers as a new one.
+TEST(ReaderDifferential, StringTableTellsApartTextsOfEverySize) {
+  // The value of the key with index i: every other one holds a NUL, at a
+  // position that moves along it.
+  auto value_of = [](std::size_t size, std::size_t i) {
+    std::string value = std::string(size, 'v') + std::to_string(i);
+    if (i % 2 == 1) value[(i * 7) % value.size()] = '\0';
+    return value;
+  };
+  StringTable table;
+  for (std::size_t size = 0; size <= 40; ++size) {
+    SCOPED_TRACE("size " + std::to_string(size));
+    // The key "kk…k" and, for each position, the key with 'x' there.
+    const std::string base(size, 'k');
+    std::vector<std::string> keys = {base};
+    for (std::size_t at = 0; at < size; ++at) {
+      keys.push_back(base);
+      keys.back()[at] = 'x';
+    }
+    auto check = [&](std::size_t first, std::size_t count) {
+      table.clear();
+      for (std::size_t i = first; i < first + count; ++i) table.insert_new(keys[i], value_of(size, i));
+      for (std::size_t i = first; i < first + count; ++i) {
+        std::string value = value_of(size, i);
+        std::optional<std::string_view> found = table.lookup_view(keys[i]);
+        ASSERT_TRUE(found) << keys[i];
+        EXPECT_EQ(*found, std::string_view(value.c_str())) << keys[i];
+        EXPECT_STREQ(table.lookup(keys[i]), value.c_str()) << keys[i];
+      }
+      if (size > 0) {
+        EXPECT_FALSE(table.contains(std::string(size, 'y')));
+      }
+      EXPECT_FALSE(table.contains(base + "k"));
+      EXPECT_EQ(table.size(), count);
+    };
+    // Pairs of keys that differ in one byte, then all of them at once.
+    for (std::size_t i = 1; i < keys.size(); ++i) check(i - 1, 2);
+    check(0, keys.size());
+  }
+}
+
 TEST(ReaderDifferential, StringTableIteratesAsAGLibTableOfCopies) {
   for (unsigned seed = 1; seed <= 300; ++seed) {
     std::mt19937 rng(seed);
