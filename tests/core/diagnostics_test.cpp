@@ -15,19 +15,20 @@ namespace {
 
 using testing::ExitedWithCode;
 
-// A message made of a text this long cannot be formatted in the room the
-// limit below leaves.
-constexpr std::size_t kHugeText = std::size_t{16} << 20;
-
-// Leaves the process 4 MiB of address space beyond what it has mapped.
-void limit_address_space() {
+// The bytes of address space the process has mapped.
+std::size_t mapped_bytes() {
   std::size_t pages = 0;
   if (FILE* statm = fopen("/proc/self/statm", "r")) {
     if (fscanf(statm, "%zu", &pages) != 1) pages = 0;
     fclose(statm);
   }
   if (pages == 0) std::_Exit(125);
-  rlim_t bytes = pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{4} << 20);
+  return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Leaves the process 4 MiB of address space beyond what it has mapped.
+void limit_address_space() {
+  rlim_t bytes = mapped_bytes() + (rlim_t{4} << 20);
   rlimit limit{bytes, bytes};
   if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(125);
 }
@@ -46,10 +47,11 @@ const Formatter formatters[] = {
     {"the request log", [](const char* text) { LogFile("/dev/null").printf("<%s>", text); }},
 };
 
-// Formats a message around a text of kHugeText bytes with little memory
-// left.
+// Formats a message around a huge text with little memory left.
 [[maybe_unused]] void format_huge(const Formatter& formatter) {
-  std::string text(kHugeText, 'x');
+  // Longer than all the process has mapped, so that no memory earlier tests
+  // freed can hold a copy of it once the limit is set.
+  std::string text(mapped_bytes() + (std::size_t{16} << 20), 'x');
   want_debug_spew = TRUE;
   want_verbose_errors = TRUE;
   limit_address_space();
