@@ -46,7 +46,7 @@ extern CommandLineSwitches cli;
 extern const GOptionEntry options_table[];
 
 // The options --help does not show, additions to the classic command line:
-// --target=TRIPLET, --json and --json-members=LIST. Followed by GLib's all-zero terminator.
+// --target=TRIPLET, --json, --json-members=LIST and --cmake-answer. Followed by GLib's all-zero terminator.
 extern const GOptionEntry hidden_options_table[];
 
 // Everything a run of quarnix changes, back to its start value: the core's
