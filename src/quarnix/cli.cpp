@@ -16,6 +16,7 @@
 #include "diagnostics.h"
 #include "environment.h"
 #include "json_document.h"
+#include "line_reader.h"
 #include "output.h"
 #include "package.h"
 #include "platform.h"
@@ -158,15 +159,6 @@ gboolean refuse_with_json(const char* option, GError** error) {
 
 namespace {
 
-// The text without the white space (as g_strstrip takes it) at its ends.
-std::string stripped(const std::string& text) {
-  std::size_t start = 0;
-  std::size_t end = text.size();
-  while (start < end && is_space(text[start])) ++start;
-  while (end > start && is_space(text[end - 1])) --end;
-  return text.substr(start, end - start);
-}
-
 // Parses the options; on success returns the remaining arguments after the
 // program name, each followed by one space, with the ends stripped.
 std::optional<std::string> parse_command_line(int argc, char** argv) {
@@ -194,7 +186,7 @@ std::optional<std::string> parse_command_line(int argc, char** argv) {
     joined += argv[i];
     joined += ' ';
   }
-  return stripped(joined);
+  return trim_string(joined);
 }
 
 void apply_error_policy() {

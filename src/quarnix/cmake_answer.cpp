@@ -71,19 +71,10 @@ std::string stamps_text(const JsonAnswer& answer) {
   return document.substr(front.size(), document.size() - front.size() - back.size());
 }
 
-// The files whose entries of the stamps carry their digest, one a line.
-void write_digested(AnswerWriter& answer_text, const JsonAnswer& answer,
-                    std::string_view stamps) {
-  std::size_t line_start = 0;
-  for (const std::string& file : answer.files) {
-    line_start = stamps.find("\n    ", line_start);
-    if (line_start == std::string_view::npos) return;
-    ++line_start;
-    std::size_t line_end = stamps.find('\n', line_start);
-    if (stamps.substr(line_start, line_end - line_start).find("\"sha256\"") !=
-        std::string_view::npos) {
-      answer_text.element(file);
-    }
+// The files whose stamps carry their digest.
+void write_digested(AnswerWriter& answer_text, const JsonAnswer& answer) {
+  for (std::size_t i = 0; i < answer.stamps.size(); ++i) {
+    if (answer.stamps[i].digest) answer_text.element(answer.files[i]);
   }
 }
 
@@ -127,9 +118,8 @@ void write_errors(AnswerWriter& answer_text, const JsonAnswer& answer, unsigned 
 
 bool write_answer(AnswerWriter& answer_text, const JsonAnswer& answer, bool private_libs,
                   unsigned scope) {
-  std::string stamps = stamps_text(answer);
   if (!answer_text.next_field()) return false;
-  answer_text.text(sha256_text(stamps));
+  answer_text.text(sha256_text(stamps_text(answer)));
   if (!answer_text.next_field()) return false;
   // The first request's version found, as the results give it.
   const Package* first = answer.query.empty() ? nullptr : answer.query.front().package;
@@ -138,7 +128,7 @@ bool write_answer(AnswerWriter& answer_text, const JsonAnswer& answer, bool priv
   if (!answer_text.next_field()) return false;
   for (const std::string& file : answer.files) answer_text.element(file);
   if (!answer_text.next_field()) return false;
-  write_digested(answer_text, answer, stamps);
+  write_digested(answer_text, answer);
   if (!answer_text.next_field()) return false;
   write_errors(answer_text, answer, scope);
   if (!answer_text.next_field()) return false;

@@ -402,14 +402,13 @@ void write_file_digests(JsonWriter& json, const std::vector<std::string>& files)
 }
 
 // The stamp of each file read, in the order of files, for a reader that
-// checks later whether they changed: a file not settled has its digest too.
+// checks later whether they changed: a file not settled has its digest too
+// (take_stamp_digests).
 void write_file_stamps(JsonWriter& json, const JsonAnswer& answer) {
   json.begin_array();
   for (std::size_t i = 0; i < answer.files.size(); ++i) {
-    const std::string& file = answer.files[i];
-    FileStamp stamp = i < answer.stamps.size() ? answer.stamps[i] : file_stamp(file);
-    std::optional<std::string> digest;
-    if (stamp.regular && !stamp.settled) digest = file_digest(file);
+    FileStamp stamp = i < answer.stamps.size() ? answer.stamps[i] : FileStamp{};
+    const std::optional<std::string>& digest = stamp.digest;
     if (!stamp.regular || (!stamp.settled && !digest)) {
       json.null();
       continue;
@@ -463,6 +462,13 @@ FileStamp file_stamp(const std::string& path) {
   stamp.mtime = status.st_mtim.tv_sec;
   stamp.settled = status.st_mtim.tv_sec < now.tv_sec;
   return stamp;
+}
+
+void take_stamp_digests(JsonAnswer& answer) {
+  for (std::size_t i = 0; i < answer.stamps.size(); ++i) {
+    FileStamp& stamp = answer.stamps[i];
+    if (stamp.regular && !stamp.settled) stamp.digest = file_digest(answer.files[i]);
+  }
 }
 
 unsigned failed_scopes(const JsonAnswer& answer) {

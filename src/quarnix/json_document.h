@@ -34,6 +34,9 @@ struct FileStamp {
   off_t size = 0;
   time_t mtime = 0;
   bool settled = false;
+  // The SHA-256 of the bytes of a regular file not settled, once the answer
+  // is complete (take_stamp_digests); none where it cannot be read again.
+  std::optional<std::string> digest;
 };
 
 // The stamp of the file at path as it is now.
@@ -66,6 +69,10 @@ struct JsonAnswer {
 
 // The LinkScope bits that some error spoils.
 unsigned failed_scopes(const JsonAnswer& answer);
+
+// Gives each stamp that is not settled the digest of its file, read again
+// now that the answer is complete; the member file_stamps writes them.
+void take_stamp_digests(JsonAnswer& answer);
 
 // The top-level members of the document, as bits, in the document's order;
 // requested_packages_member is the part of packages found for the requested

@@ -171,6 +171,7 @@ int run_json_query(const std::string& package_args) {
   settle_scopes(answer);
   unsigned scope = cli.want_static_lib_list ? static_scope : shared_cflags_scope;
   answer.found = !(failed_scopes(answer) & scope);
+  if (cli.json_members & file_stamps_member) take_stamp_digests(answer);
   if (cli.json_members & cmake_answer_member) {
     output_write(cmake_answer(answer, cli.want_static_lib_list, scope));
   } else {

@@ -252,6 +252,23 @@ TEST(JsonDocument, FileStamps) {
                             ", \"mtime\": 1000000000},\n"),
             std::string::npos)
       << result.out;
+  // The CMake answer names the file whose stamp has its digest (DIGESTED,
+  // the eleventh field). Its fields end at a ';' without a backslash; in
+  // this answer no text holds a ';' of its own.
+  RunResult answer = packages.run({"--cmake-answer", "a"});
+  ASSERT_EQ(answer.status, 0) << answer.err;
+  const std::string& text = answer.out;
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (std::size_t at = 0; at <= text.size(); ++at) {
+    bool ends = at == text.size() || (text[at] == ';' && (at == 0 || text[at - 1] != '\\'));
+    if (!ends) continue;
+    fields.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+  ASSERT_GE(fields.size(), 12u) << text;
+  EXPECT_EQ(fields[9], packages.path("one/a.qx") + "\\;" + packages.path("two/b.qx"));
+  EXPECT_EQ(fields[10], packages.path("two/b.qx"));
   // Nothing read, nothing stamped.
   RunResult missing = packages.run({"--json", "--json-members=file_stamps", "zzz"});
   EXPECT_EQ(missing.status, 1);
